@@ -1,0 +1,7 @@
+#include "PDFR/MarkedContent.h"
+
+namespace pdfr {
+
+MarkedContentStack markedContentStack;
+
+} // namespace pdfr
