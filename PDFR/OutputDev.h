@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 // Poppler's object model, used as it is.
 class GooString;
@@ -30,7 +31,7 @@ class Catalog;
 // Character codes as the font decodes them (a CID for composite fonts).
 using CharCode = unsigned int;
 // Unicode values reach the devices as 16-bit units (values above 0xFFFF as surrogate pairs).
-using Unicode16 = char16_t;
+using Unicode16 = std::uint16_t;
 
 class OutputDev
 {
