@@ -115,7 +115,7 @@ public:
     bool contains(int x, int y) const;
     Rect bounds() const;
 
-    const QRegion& qt() const { return *region_; }
+    const QRegion& qt() const;
 
 private:
     std::unique_ptr<QRegion> region_;

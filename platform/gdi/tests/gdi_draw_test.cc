@@ -1,0 +1,214 @@
+// Drawing on the GDI stand-in: lines, regions, blits and the halftone stretch, probed pixel by
+// pixel on real surfaces.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+using gdi::COLORREF;
+constexpr COLORREF kBlack = 0x000000;
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kRed = gdi::rgb(255, 0, 0);
+
+gdi::Surface white_surface(int w, int h)
+{
+    gdi::Surface s;
+    EXPECT_TRUE(s.create(w, h));
+    s.fill_rect({0, 0, w, h}, kWhite);
+    return s;
+}
+
+// The painted pixels of one row or column as a string of '#' and '.'.
+std::string row_of(const gdi::Surface& s, int y, int x0, int x1)
+{
+    std::string out;
+    for (int x = x0; x < x1; ++x)
+        out += s.pixel(x, y) == kWhite ? '.' : '#';
+    return out;
+}
+std::string column_of(const gdi::Surface& s, int x, int y0, int y1)
+{
+    std::string out;
+    for (int y = y0; y < y1; ++y)
+        out += s.pixel(x, y) == kWhite ? '.' : '#';
+    return out;
+}
+
+TEST(GdiSurface, LinesPaintGdiPixels)
+{
+    struct Case
+    {
+        const char* what;
+        int x0, y0, x1, y1, width, style;
+        bool horizontal; // probe a row (y = 10) or a column (x = 10)
+        int from, to;    // probe range along the line
+        int across;      // the probed row/column
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1-pixel line left to right ends one short", 2, 10, 8, 10, 1, 0, true, 0, 10, 10,
+         "..######.."},
+        {"1-pixel line right to left ends one short", 8, 10, 2, 10, 1, 0, true, 0, 10, 10,
+         "...######."},
+        {"vertical 1-pixel line ends one short", 10, 2, 10, 8, 1, 0, false, 0, 10, 10,
+         "..######.."},
+        {"width-3 line covers three rows", 2, 10, 12, 10, 3, 0, false, 6, 15, 5, "...###..."},
+        {"width-1 line covers one row", 2, 10, 12, 10, 1, 0, false, 6, 15, 5, "....#...."},
+        {"dash of a 1-pixel pen: 3 on, 1 off", 0, 10, 16, 10, 1, 1, true, 0, 17, 10,
+         "###.###.###.###.."},
+        {"dash scales with the pen width", 0, 10, 24, 10, 2, 1, true, 0, 24, 10,
+         "######..######..######.."},
+        {"zero-length line paints nothing", 5, 10, 5, 10, 3, 0, true, 0, 10, 10, ".........."},
+    };
+    for (const Case& c : cases) {
+        gdi::Surface s = white_surface(30, 30);
+        s.line(c.x0, c.y0, c.x1, c.y1, c.width, c.style, kBlack, nullptr);
+        const std::string got = c.horizontal ? row_of(s, c.across, c.from, c.to)
+                                             : column_of(s, c.across, c.from, c.to);
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+}
+
+TEST(GdiSurface, LineKeepsInsideItsClip)
+{
+    gdi::Surface s = white_surface(20, 20);
+    const gdi::Region clip = gdi::Region::rectangle(5, 0, 10, 20);
+    s.line(0, 10, 20, 10, 1, 0, kBlack, &clip);
+    EXPECT_EQ(row_of(s, 10, 0, 20), ".....#####..........");
+    const gdi::Region none;
+    s.line(0, 12, 20, 12, 1, 0, kBlack, &none);
+    EXPECT_EQ(row_of(s, 12, 0, 20), std::string(20, '.')) << "an empty clip shows nothing";
+}
+
+// A five-pointed star drawn in one stroke: its centre pentagon is inside twice.
+TEST(GdiRegion, StarIsHollowUnderAlternateAndFullUnderWinding)
+{
+    const gdi::Point star[] = {{50, 5}, {79, 95}, {2, 40}, {98, 40}, {21, 95}};
+    for (int mode : {gdi::kAlternate, gdi::kWinding}) {
+        gdi::Surface s = white_surface(100, 100);
+        s.fill_region(gdi::Region::polygon(star, 5, mode), kRed, nullptr);
+        const bool winding = mode == gdi::kWinding;
+        EXPECT_EQ(s.pixel(50, 55), winding ? kRed : kWhite) << "centre, mode " << mode;
+        EXPECT_EQ(s.pixel(50, 20), kRed) << "top point, mode " << mode;
+        EXPECT_EQ(s.pixel(10, 42), kRed) << "left point, mode " << mode;
+        EXPECT_EQ(s.pixel(50, 90), kWhite) << "between the feet, mode " << mode;
+    }
+}
+
+TEST(GdiRegion, FillStaysInsideATwoRectangleClip)
+{
+    const gdi::Region clip =
+        gdi::Region::rectangle(0, 0, 10, 10).united(gdi::Region::rectangle(20, 20, 30, 30));
+    gdi::Surface s = white_surface(40, 40);
+    s.fill_region(gdi::Region::rectangle(5, 5, 25, 25), kRed, &clip);
+    const struct
+    {
+        int x, y;
+        COLORREF expected;
+    } probes[] = {{5, 5, kRed},    {9, 9, kRed},     {10, 10, kWhite}, {15, 15, kWhite},
+                  {19, 19, kWhite}, {20, 20, kRed},   {24, 24, kRed},   {25, 25, kWhite},
+                  {2, 2, kWhite},  {27, 27, kWhite}, {22, 8, kWhite}};
+    for (const auto& p : probes)
+        EXPECT_EQ(s.pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+TEST(GdiRegion, SetOperations)
+{
+    const gdi::Region a = gdi::Region::rectangle(0, 0, 10, 10);
+    const gdi::Region b = gdi::Region::rectangle(5, 5, 15, 15);
+    EXPECT_TRUE(a.intersected(b).contains(7, 7));
+    EXPECT_FALSE(a.intersected(b).contains(2, 2));
+    EXPECT_TRUE(a.united(b).contains(2, 2));
+    EXPECT_TRUE(a.intersected(gdi::Region::rectangle(20, 20, 30, 30)).empty());
+    EXPECT_TRUE(gdi::Region::rectangle(5, 5, 5, 9).empty()) << "zero width";
+    EXPECT_TRUE(gdi::Region().empty());
+    const gdi::Rect r = a.united(b).bounds();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, 15);
+    gdi::Region copy = a;
+    gdi::Region moved = std::move(copy);
+    EXPECT_TRUE(moved.contains(1, 1));
+    EXPECT_TRUE(copy.empty()) << "a moved-from region is empty, never broken";
+}
+
+TEST(GdiSurface, SizeCapsMakeAFailedCreate)
+{
+    const struct
+    {
+        std::int64_t w, h;
+        bool ok;
+    } cases[] = {{1, 1, true},           {0, 10, false},     {10, -1, false},
+                 {32767, 1, true},       {32768, 1, false},  {1, 32768, false},
+                 {16385, 16384, false}, {std::int64_t(1) << 40, 1, false}};
+    for (const auto& c : cases) {
+        gdi::Surface s;
+        EXPECT_EQ(s.create(c.w, c.h), c.ok) << c.w << " x " << c.h;
+        if (!c.ok) {
+            EXPECT_EQ(s.width(), 0);
+            s.fill_rect({0, 0, 5, 5}, kRed); // harmless on a failed surface
+            s.line(0, 0, 5, 5, 1, 0, kRed, nullptr);
+            EXPECT_EQ(s.pixel(0, 0), 0xFFFFFFFFu);
+            EXPECT_TRUE(s.rgb_rows().empty());
+        }
+    }
+}
+
+TEST(GdiSurface, TransparentBlitSkipsOnlyTheExactKey)
+{
+    gdi::Surface src;
+    ASSERT_TRUE(src.create(3, 1));
+    src.fill_rect({0, 0, 1, 1}, kWhite);
+    src.fill_rect({1, 0, 2, 1}, gdi::rgb(255, 255, 250));
+    src.fill_rect({2, 0, 3, 1}, kBlack);
+    gdi::Surface dst = white_surface(5, 5);
+    dst.fill_rect({0, 0, 5, 5}, kRed);
+    dst.transparent_blit(src, 1, 2, kWhite, nullptr);
+    EXPECT_EQ(dst.pixel(1, 2), kRed);
+    EXPECT_EQ(dst.pixel(2, 2), gdi::rgb(255, 255, 250));
+    EXPECT_EQ(dst.pixel(3, 2), kBlack);
+    EXPECT_EQ(dst.pixel(4, 2), kRed);
+}
+
+TEST(GdiSurface, HalftoneStretchReadsBottomUpRows)
+{
+    // 2 x 2, 24 bits, bottom row first: bottom = red, green; top = blue, white.
+    const std::uint8_t bits[] = {0, 0, 255, 0, 255, 0, 0, 0,  // bottom row + 2 padding bytes
+                                 255, 0, 0, 255, 255, 255, 0, 0};
+    gdi::BitmapInfo info;
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biBitCount = 24;
+    gdi::Surface s;
+    ASSERT_TRUE(s.create(4, 4));
+    ASSERT_TRUE(s.stretch_dib(info, bits, sizeof bits));
+    EXPECT_EQ(s.pixel(0, 0), gdi::rgb(0, 0, 255));
+    EXPECT_EQ(s.pixel(3, 0), kWhite);
+    EXPECT_EQ(s.pixel(0, 3), gdi::rgb(255, 0, 0));
+    EXPECT_EQ(s.pixel(3, 3), gdi::rgb(0, 255, 0));
+    // Shrinking averages: 2 x 2 into 1 x 1.
+    ASSERT_TRUE(s.create(1, 1));
+    ASSERT_TRUE(s.stretch_dib(info, bits, sizeof bits));
+    EXPECT_EQ(s.pixel(0, 0), gdi::rgb(128, 128, 128));
+    EXPECT_FALSE(s.stretch_dib(info, bits, sizeof bits - 1)) << "too few bytes";
+}
+
+TEST(GdiSurface, DibBitsAreBottomUpAndPadded)
+{
+    gdi::Surface s = white_surface(3, 2);
+    s.fill_rect({0, 0, 1, 1}, gdi::rgb(1, 2, 3)); // top-left
+    const std::vector<std::uint8_t> dib = s.dib_bits(24);
+    ASSERT_EQ(dib.size(), 24u) << "rows of 9 bytes padded to 12";
+    EXPECT_EQ(dib[12], 3); // top row comes second, blue first
+    EXPECT_EQ(dib[13], 2);
+    EXPECT_EQ(dib[14], 1);
+    const std::vector<std::uint8_t> rgb = s.rgb_rows();
+    ASSERT_EQ(rgb.size(), 18u);
+    EXPECT_EQ(rgb[0], 1);
+    EXPECT_EQ(rgb[2], 3);
+}
+
+} // namespace
