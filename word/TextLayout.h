@@ -312,6 +312,8 @@ public:
     TextLine* lines = nullptr; // after the analysis: the first line of the page order
     TextFlow* flows = nullptr;
     std::vector<TextFontInfo*> fonts; // owned through the arena
+    // Words that duplicate removal and word merging took out of the list (checker input).
+    long removedWords = 0;
 
 private:
     bool tryFold(TextLine* s, TextLine* q);

@@ -1,0 +1,297 @@
+// Blocks and reading order: stacking lines into blocks, walking the blocks in reading chains
+// (merging continuations and lines broken by a wide gap) and absorbing nested blocks.
+#include <algorithm>
+#include <cmath>
+
+#include "word/TextLayout.h"
+
+namespace word_layout {
+
+namespace {
+
+constexpr double kBlockLineGap = 2.0;  // × last line size: a line further below starts a block
+constexpr double kBlockSizeRatio = 2.0; // sizes further apart never share a block
+constexpr double kSplitLineGap = 5.0;   // × right line's size: widest gap of a broken line
+constexpr double kChainGap = 2.0;       // × current block's size: reading chain continues
+constexpr double kNestMargin = 0.05;    // points: a nested block lies inside within this
+constexpr double kNestBetween = 0.6;    // × size: a nested line lies between two base lines
+constexpr double kNestOnto = 0.4;       // × larger size: a nested line lies on a base line
+constexpr double kNestRightOf = 0.1;    // points
+
+double firstSize(const TextBlock* b)
+{
+    return b->lines ? b->lines->fontSize : 0;
+}
+
+bool sizesApart(double a, double b)
+{
+    return a > kBlockSizeRatio * b || b > kBlockSizeRatio * a;
+}
+
+} // namespace
+
+bool TextPage::blockFit(const TextBlock* b, const TextLine* m) const
+{
+    if (m->xMin < b->xSpaceL || m->xMax > b->xSpaceR || b->xMin < m->xSpaceL ||
+        b->xMax > m->xSpaceR)
+        return false;
+    if (b->yMax > m->yMax)
+        return false;
+    if (b->group != m->group)
+        return false;
+    if (m->vertical != 0 || b->vertical != 0)
+        return false;
+    if (sizesApart(firstSize(b), m->fontSize))
+        return false;
+    return true;
+}
+
+TextBlock* TextPage::buildBlocks(TextLine* list)
+{
+    TextBlock* blocks = nullptr;
+    TextLine* remaining = list;
+    while (remaining) {
+        TextLine* first = remaining;
+        remaining = first->next;
+        first->next = nullptr;
+        first->flowNext = nullptr;
+        TextBlock* b = newBlock(first);
+        TextLine* last = first;
+        for (;;) {
+            const double yLimit = last->yMax + kBlockLineGap * last->fontSize;
+            TextLine* prev = nullptr;
+            TextLine* m = remaining;
+            for (; m && m->yMin < yLimit; prev = m, m = m->next) {
+                if (m->xMax > b->xMin && m->xMin < b->xMax && m->vertical == 0 &&
+                    b->vertical == 0 && (b->group == 0 || b->group == m->group))
+                    break;
+            }
+            if (m && !(m->yMin < yLimit))
+                m = nullptr;
+            // Only the first horizontally overlapping line is tried.
+            if (!m || !blockFit(b, m))
+                break;
+            if (prev)
+                prev->next = m->next;
+            else
+                remaining = m->next;
+            m->next = nullptr;
+            m->flowNext = nullptr;
+            last->next = m;
+            last->flowNext = m;
+            b->xMin = std::min(b->xMin, m->xMin);
+            b->xMax = std::max(b->xMax, m->xMax);
+            b->yMax = std::max(b->yMax, m->yMax);
+            b->xSpaceL = std::max(b->xSpaceL, m->xSpaceL);
+            b->xSpaceR = std::min(b->xSpaceR, m->xSpaceR);
+            b->maxFontSize = std::max(b->maxFontSize, m->fontSize);
+            last = m;
+        }
+        // Insert in block y-x order; equal blocks keep their order.
+        TextBlock* bp = nullptr;
+        TextBlock* k = blocks;
+        while (k && !b->isBefore(*k)) {
+            bp = k;
+            k = k->next;
+        }
+        b->next = k;
+        if (bp)
+            bp->next = b;
+        else
+            blocks = b;
+    }
+    return blocks;
+}
+
+bool TextPage::lineFit2(const TextLine* l1, const TextLine* l2) const
+{
+    const double a = l1->fontSize;
+    const double b = l2->fontSize;
+    const bool sameGroup = l1->group != 0 && l2->group != 0 && l1->group == l2->group;
+    if (l2->xMin - l1->xMax < -0.5 * a && !sameGroup)
+        return false;
+    if (l1->vertical != 0 || l2->vertical != 0)
+        return false;
+    if (l1->group != 0 && l2->group != 0 && l1->group != l2->group)
+        return false;
+    if (!(std::fabs(l1->y_base - l2->y_base) < 0.12 * a && a < 1.4 * b && b < 1.4 * a))
+        return false;
+    return true;
+}
+
+bool TextPage::blockFit2(const TextBlock* b1, const TextBlock* b2) const
+{
+    if (b1->group != 0 && b1->group == b2->group)
+        return true;
+    if (b2->xMin < b1->xSpaceL || b2->xMax > b1->xSpaceR || b1->xMin < b2->xSpaceL ||
+        b1->xMax > b2->xSpaceR)
+        return false;
+    if (b2->vertical != 0 || b1->vertical != 0)
+        return false;
+    if (sizesApart(firstSize(b1), firstSize(b2)))
+        return false;
+    return true;
+}
+
+namespace {
+
+// Unlinks `b` from the singly linked list at `head`.
+void unlinkBlock(TextBlock*& head, TextBlock* b)
+{
+    if (head == b) {
+        head = b->next;
+    } else {
+        TextBlock* p = head;
+        while (p && p->next != b)
+            p = p->next;
+        if (p)
+            p->next = b->next;
+    }
+    b->next = nullptr;
+}
+
+bool singleLine(const TextBlock* b)
+{
+    return b->lines && !b->lines->next;
+}
+
+} // namespace
+
+TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
+{
+    const double scale = fontScale();
+    TextBlock* result = nullptr;
+    TextBlock* tail = nullptr;
+    TextBlock* cur = nullptr;
+    while (r) {
+        TextBlock* best = nullptr;
+        TextBlock* second = nullptr;
+        if (!cur) {
+            best = r;
+        } else {
+            for (TextBlock* k = r; k; k = k->next) {
+                if (!(k->yMin > cur->yMin && k->xMax > cur->xMin && k->xMin < cur->xMax))
+                    continue;
+                if (!best) {
+                    best = k;
+                } else if (k->isBefore(*best)) {
+                    second = best;
+                    best = k;
+                } else if (!second || k->isBefore(*second)) {
+                    second = k;
+                }
+            }
+            const double lim = cur->yMax + kChainGap * firstSize(cur);
+            if (!best) {
+                cur = cur->prev;
+                continue;
+            }
+            // A line broken by a wide gap: two one-line blocks on one base line below cur.
+            if (second && singleLine(best) && singleLine(second)) {
+                TextLine* l1 = best->lines;
+                TextLine* l2 = second->lines;
+                if (std::fabs(l2->xMin - l1->xMax) < kSplitLineGap * l2->getFontSize(scale) &&
+                    lineFit2(l1, l2) && best->yMin < lim && best->xMin > cur->xSpaceL &&
+                    cur->xMin > best->xSpaceL && second->xMax < cur->xSpaceR &&
+                    best->vertical == 0 && second->vertical == 0 && cur->vertical == 0) {
+                    best->merge(*second);
+                    unlinkBlock(r, second);
+                    discard(second);
+                    continue;
+                }
+            }
+            // A continuation of the current block.
+            if (best->vertical == 0 && cur->vertical == 0 && best->yMin < lim &&
+                best->yMax > cur->yMax && blockFit2(cur, best)) {
+                cur->append(*best);
+                unlinkBlock(r, best);
+                discard(best);
+                continue;
+            }
+        }
+        if (cur && (best->xMin < cur->xSpaceL || best->xMax > cur->xSpaceR ||
+                    best->yMin - cur->yMax > kChainGap * cur->maxFontSize)) {
+            cur = cur->prev;
+            continue;
+        }
+        unlinkBlock(r, best);
+        if (tail)
+            tail->next = best;
+        else
+            result = best;
+        tail = best;
+        if (!physLayout) {
+            best->prev = cur;
+            cur = best;
+        }
+    }
+    return result;
+}
+
+TextBlock* TextPage::absorbNestedBlocks(TextBlock* list)
+{
+    for (TextBlock* q = list; q && q->next; q = q->next) {
+        TextBlock* pPrev = q;
+        TextBlock* p = q->next;
+        while (p) {
+            TextBlock* pNext = p->next;
+            const bool inside = p->xMin + kNestMargin > q->xMin &&
+                                q->xMax + kNestMargin > p->xMax &&
+                                p->yMin + kNestMargin > q->yMin && q->yMax + kNestMargin > p->yMax;
+            if (q->vertical == 0 && p->vertical == 0 && q->group == p->group && inside) {
+                TextLine* lPrev = nullptr;
+                TextLine* l = p->lines;
+                while (l) {
+                    bool moved = false;
+                    for (TextLine* a = q->lines; a && a->next; a = a->next) {
+                        TextLine* b = a->next;
+                        if (a->y_base + kNestBetween * l->fontSize < l->y_base &&
+                            l->y_base + kNestBetween * b->fontSize < b->y_base) {
+                            // Between a and b.
+                            if (lPrev)
+                                lPrev->next = lPrev->flowNext = l->next;
+                            else
+                                p->lines = l->next;
+                            a->next = a->flowNext = l;
+                            l->next = l->flowNext = b;
+                            moved = true;
+                            break;
+                        }
+                        if (kNestOnto * std::max(l->fontSize, a->fontSize) >
+                                std::fabs(l->y_base - a->y_base) &&
+                            l->xMin + kNestRightOf > a->xMax) {
+                            // Onto a.
+                            if (lPrev)
+                                lPrev->next = lPrev->flowNext = l->next;
+                            else
+                                p->lines = l->next;
+                            a->fontSize = std::max(l->fontSize, a->fontSize);
+                            a->merge(*l);
+                            discard(l);
+                            moved = true;
+                            break;
+                        }
+                    }
+                    if (moved) {
+                        lPrev = nullptr;
+                        l = p->lines; // start again at P's first line
+                    } else {
+                        lPrev = l;
+                        l = l->next;
+                    }
+                }
+                if (!p->lines) {
+                    pPrev->next = pNext;
+                    discard(p);
+                    p = pNext;
+                    continue;
+                }
+            }
+            pPrev = p;
+            p = pNext;
+        }
+    }
+    return list;
+}
+
+} // namespace word_layout

@@ -1,0 +1,96 @@
+// Flows and page order: the free space above and below each block, runs of blocks read one
+// after the other, and one top-to-bottom order of every line of the page.
+#include <algorithm>
+
+#include "word/TextLayout.h"
+
+namespace word_layout {
+
+void TextPage::linkFlowLines(TextBlock* blocks)
+{
+    for (TextBlock* b = blocks; b; b = b->next)
+        for (TextLine* l = b->lines; l; l = l->next)
+            l->flowNext = l->next;
+}
+
+bool TextPage::flowFit(const TextFlow* f, const TextBlock* k) const
+{
+    if (k->yMin < f->ySpaceT || k->yMax > f->ySpaceB || f->yMin < k->ySpaceT ||
+        f->yMax > k->ySpaceB || f->vertical != 0 || k->vertical != 0)
+        return false;
+    // Near the flow's top, within the largest size of the flow's first block.
+    const double e = f->blocks ? f->blocks->maxFontSize : 0;
+    return k->yMin > f->yMin - e && k->yMin < f->yMin + e && k->yMax < f->yMax + e;
+}
+
+TextFlow* TextPage::buildFlows(TextBlock* blocks, double height)
+{
+    for (TextBlock* b = blocks; b; b = b->next) {
+        b->ySpaceT = 0;
+        b->ySpaceB = height;
+        for (TextBlock* k = blocks; k; k = k->next) {
+            if (k == b || !(k->xMin < b->xMax && k->xMax > b->xMin))
+                continue;
+            if (k->yMax < b->yMin)
+                b->ySpaceT = std::max(b->ySpaceT, k->yMax);
+            else if (k->yMin > b->yMax && k->yMin < b->ySpaceB)
+                b->ySpaceB = k->yMin;
+        }
+    }
+
+    TextFlow* head = nullptr;
+    TextFlow* tail = nullptr;
+    while (blocks) {
+        TextBlock* b0 = blocks;
+        TextFlow* f = newFlow();
+        f->blocks = b0;
+        f->lines = b0->lines;
+        f->yMin = b0->yMin;
+        f->yMax = b0->yMax;
+        f->ySpaceT = b0->ySpaceT;
+        f->ySpaceB = b0->ySpaceB;
+        f->vertical = b0->vertical;
+        TextBlock* r = b0;
+        while (r->lines && r->next && flowFit(f, r->next)) {
+            TextBlock* n = r->next;
+            f->yMin = std::min(f->yMin, n->yMin);
+            f->yMax = std::max(f->yMax, n->yMax);
+            f->ySpaceT = std::max(f->ySpaceT, n->ySpaceT);
+            f->ySpaceB = std::min(f->ySpaceB, n->ySpaceB);
+            r->lastLine()->flowNext = n->lines; // the flow reads on across the block end
+            r = n;
+        }
+        blocks = r->next;
+        r->next = nullptr;
+        if (tail)
+            tail->next = f;
+        else
+            head = f;
+        tail = f;
+    }
+    return head;
+}
+
+TextLine* TextPage::buildPageOrder(TextFlow* flowList)
+{
+    // Insertion in line y-x order (not a strict weak order: it stays an insertion sort).
+    TextLine* order = nullptr;
+    for (TextFlow* f = flowList; f; f = f->next) {
+        for (TextLine* l = f->lines; l; l = l->flowNext) {
+            TextLine* prev = nullptr;
+            TextLine* p = order;
+            while (p && !lineBefore(*l, *p)) {
+                prev = p;
+                p = p->pageNext;
+            }
+            l->pageNext = p;
+            if (prev)
+                prev->pageNext = l;
+            else
+                order = l;
+        }
+    }
+    return order;
+}
+
+} // namespace word_layout

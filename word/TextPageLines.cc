@@ -1,0 +1,266 @@
+// Line building: duplicate and continuation clean-up of the word list, grouping words into
+// lines, the lines' text, their y-x order and the free space on either side of each line.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "word/TextLayout.h"
+
+namespace word_layout {
+
+namespace {
+
+// Duplicates (text drawn twice for a bold or shadow effect).
+constexpr double kDupScanX = 0.1;  // × size: words starting closer than this are compared
+constexpr double kDupMaxDY = 0.2;  // × size: top and bottom must agree closer than this
+constexpr double kDupMaxDXR = 0.1; // × size: right edges must agree closer than this
+
+// Continuations (one word drawn as two strings).
+constexpr double kMergeMaxDSize = 0.05; // points
+constexpr double kMergeMaxDBase = 0.05; // points
+
+// Line fit.
+constexpr double kFitOverlap = 0.5;   // × line size: a word may start this far left of the line end
+constexpr double kFitBase = 0.12;     // × line size: largest base line difference
+constexpr double kFitSizeRatio = 1.4; // sizes at this ratio or more never share a line
+
+constexpr double kDefaultMinSpace = 0.15; // × size, a word without a font record
+constexpr double kDefaultMaxSpace = 1.5;
+
+double minSpaceOf(const TextFontInfo* f)
+{
+    return f ? f->minSpaceWidth : kDefaultMinSpace;
+}
+double maxSpaceOf(const TextFontInfo* f)
+{
+    return f ? f->maxSpaceWidth : kDefaultMaxSpace;
+}
+
+bool sameText(const TextWord& a, const TextWord& b)
+{
+    if (a.len != b.len)
+        return false;
+    for (int i = 0; i < a.len; ++i)
+        if (a.text[i] != b.text[i])
+            return false;
+    return true;
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// One-character words that never follow a one-character non-digit line: ! " # ... / : ; < = >
+bool isJoinPunct(char16_t c)
+{
+    return (c >= 33 && c <= 47) || (c >= 58 && c <= 62);
+}
+
+} // namespace
+
+TextWord* TextPage::removeDuplicates(TextWord* list)
+{
+    TextWord* w0 = list;
+    while (w0) {
+        const double sz = w0->fontSize;
+        bool removed = false;
+        TextWord* prev = w0;
+        for (TextWord* w = w0->next; w && w->xMin < w0->xMin + kDupScanX * sz;
+             prev = w, w = w->next) {
+            if (sameText(*w, *w0) && std::fabs(w->yMin - w0->yMin) < kDupMaxDY * sz &&
+                std::fabs(w->yMax - w0->yMax) < kDupMaxDY * sz &&
+                std::fabs(w->xMax - w0->xMax) < kDupMaxDXR * sz) {
+                prev->next = w->next;
+                w->next = nullptr;
+                ++removedWords;
+                removed = true;
+                break;
+            }
+        }
+        if (!removed)
+            w0 = w0->next;
+    }
+    return list;
+}
+
+TextWord* TextPage::mergeWords(TextWord* list)
+{
+    TextWord* w0 = list;
+    while (w0) {
+        if (w0->vertical != 0) {
+            w0 = w0->next;
+            continue;
+        }
+        const double sz = w0->fontSize;
+        // The minimum, not the maximum, space width: a run continues only across no space.
+        const double xLimit = w0->xMax + sz * minSpaceOf(w0->font);
+        bool merged = false;
+        TextWord* prev = w0;
+        for (TextWord* w = w0->next; w && w->xMin < xLimit; prev = w, w = w->next) {
+            if (w->font == w0->font && std::fabs(w->fontSize - sz) < kMergeMaxDSize &&
+                std::fabs(w->y_base - w0->y_base) < kMergeMaxDBase &&
+                w->charPos == w0->charPos + w0->charLen) {
+                w0->merge(*w);
+                prev->next = w->next;
+                w->next = nullptr;
+                ++removedWords;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            w0 = w0->next;
+    }
+    return list;
+}
+
+double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gapOut) const
+{
+    const double fs = line->fontSize;
+    const double ws = word->fontSize;
+    const TextWord* last = line->lastWord;
+    if (!last)
+        return -1;
+    const bool sameGroup = line->group != 0 && word->group != 0 && line->group == word->group;
+    const double gap = word->xMin - last->xMax;
+    if ((gap < -kFitOverlap * fs || gap > fs * maxSpaceOf(last->font)) && !sameGroup)
+        return -1;
+    if (word->vertical != 0 || line->vertical != 0)
+        return -1;
+    if (line->group != 0 && word->group != 0 && line->group != word->group)
+        return -1;
+    if (word->len == 1 && isJoinPunct(word->text[0]) && line->len == 1 && line->words &&
+        line->words->len > 0 && !isDigit(line->words->text[0]))
+        return -1;
+    if (!(std::fabs(line->y_base - word->y_base) < kFitBase * fs && fs < kFitSizeRatio * ws &&
+          ws < kFitSizeRatio * fs))
+        return -1;
+    if (gapOut)
+        *gapOut = gap;
+    return std::fabs(word->y_base - line->y_base);
+}
+
+TextLine* TextPage::buildLines(TextWord*& list)
+{
+    // Lines in order of creation, and an index of the horizontal ones by base line: a line
+    // can only take a word whose base line lies within 0.12 × the line's size, and the line's
+    // size is below 1.4 × the word's, so only lines within 0.168 × the word's size qualify.
+    // The index returns exactly the lines that a scan of all lines would find fitting; the
+    // best is chosen by (score, creation) as the scan would.
+    constexpr double kIndexReach = kFitBase * kFitSizeRatio * 1.01;
+    std::vector<TextLine*> created;
+    std::multimap<double, size_t> byBase;
+    TextLine* head = nullptr;
+    TextLine* tail = nullptr;
+
+    TextWord* word = list;
+    while (word) {
+        TextWord* nextWord = word->next;
+        word->next = nullptr;
+
+        TextLine* best = nullptr;
+        size_t bestIndex = 0;
+        double bestScore = 0, bestGap = 0;
+        const double ws = word->fontSize;
+        if (word->vertical == 0 && ws > 0 && std::isfinite(word->y_base) && std::isfinite(ws)) {
+            const double reach = kIndexReach * ws;
+            auto it = byBase.lower_bound(word->y_base - reach);
+            auto end = byBase.upper_bound(word->y_base + reach);
+            for (; it != end; ++it) {
+                TextLine* line = created[it->second];
+                double gap = 0;
+                double score = lineFit(line, word, &gap);
+                if (score < 0)
+                    continue; // -1: refused; never a best score
+                if (!best || score < bestScore || (score == bestScore && it->second < bestIndex)) {
+                    best = line;
+                    bestIndex = it->second;
+                    bestScore = score;
+                    bestGap = gap;
+                }
+            }
+        }
+
+        if (!best || word->vertical != 0 || best->vertical != 0) {
+            TextLine* line = newLine(word);
+            if (tail)
+                tail->next = line;
+            else
+                head = line;
+            tail = line;
+            created.push_back(line);
+            if (line->vertical == 0 && std::isfinite(line->y_base))
+                byBase.emplace(line->y_base, created.size() - 1);
+        } else {
+            TextWord* prevLast = best->lastWord;
+            prevLast->next = word;
+            best->lastWord = word;
+            best->xMax = std::max(best->xMax, word->xMax);
+            best->yMin = std::min(best->yMin, word->yMin);
+            best->yMax = std::max(best->yMax, word->yMax);
+            best->fontSize = std::max(best->fontSize, word->fontSize);
+            if (best->group == 0)
+                best->group = word->group;
+            best->len += word->len;
+            if (minSpaceOf(best->font) * best->fontSize < bestGap) {
+                prevLast->spaceAfter = true;
+                best->len += 1;
+            }
+        }
+        word = nextWord;
+    }
+    list = nullptr;
+    return head;
+}
+
+void TextPage::buildLineText(TextLine* list)
+{
+    for (TextLine* line = list; line; line = line->next)
+        line->buildText();
+}
+
+TextLine* TextPage::sortLines(TextLine* list, double width)
+{
+    // Insertion in y-x order: each line goes before the first line it is before, so equal
+    // lines keep their order. The comparison is not a strict weak order; it must stay an
+    // insertion sort.
+    TextLine* sorted = nullptr;
+    TextLine* line = list;
+    while (line) {
+        TextLine* nextLine = line->next;
+        TextLine* prev = nullptr;
+        TextLine* p = sorted;
+        while (p && !lineBefore(*line, *p)) {
+            prev = p;
+            p = p->next;
+        }
+        line->next = p;
+        if (prev)
+            prev->next = line;
+        else
+            sorted = line;
+        line = nextLine;
+    }
+
+    // Free space on either side: the nearest text left and right at the line's height.
+    TextLine* start = sorted;
+    for (TextLine* r = sorted; r; r = r->next) {
+        r->xSpaceL = 0;
+        r->xSpaceR = width;
+        while (start && start->yMax < r->yMin)
+            start = start->next; // forward only
+        for (TextLine* p = start; p && p->yMin < r->yMax; p = p->next) {
+            if (!(p->yMax > r->yMin))
+                continue;
+            if (p->xMax < r->xMin)
+                r->xSpaceL = std::max(r->xSpaceL, p->xMax);
+            else if (p->xMin > r->xMax && p->xMin < r->xSpaceR)
+                r->xSpaceR = p->xMin;
+        }
+    }
+    return sorted;
+}
+
+} // namespace word_layout
