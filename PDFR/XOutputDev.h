@@ -1,0 +1,144 @@
+// XOutputDev: the vector part of the page renderer. Paths become device-pixel polygons that are
+// stroked and filled into the page bitmap g_page_bitmap under a clip region that follows the
+// PDF clip operators and the q/Q nesting. Single characters can be drawn as text (the HTML
+// product draws the characters that advance vertically). Flat one-piece paths go to the
+// underline detector instead of being drawn, so that a line under text can become an underline.
+//
+// It is the base of PBMOutputDev, which supplies the page size and the bitmap; it is never used
+// on its own.
+//
+// "Convert graphics" off: stroke and fill draw nothing, clip operators leave the clip at the
+// page, and flat paths are still shown to the underline detector (which then never paints them).
+//
+// Every coordinate here is a device pixel of the page as displayed, y growing downwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PDFR/OutputDev.h"
+#include "platform/gdi/gdi.h"
+
+class GfxPath; // Poppler's path, the state's current path
+
+namespace pdfr {
+
+class XOutputDev : public OutputDev
+{
+public:
+    XOutputDev();
+    ~XOutputDev() override;
+
+    //----- capabilities
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return true; }
+
+    //----- page
+    // Empties the clip stack, flatness 0, clip := the page rectangle.
+    void startPage(int pageNum, GfxState* state) override;
+
+    //----- save/restore: the clip region follows q/Q
+    // Pushes the clip and continues with a copy of it.
+    void saveState(GfxState* state) override;
+    // Pops the newest saved clip; nothing at all when nothing is saved.
+    void restoreState(GfxState* state) override;
+
+    //----- state updates: only the flatness is kept; everything else is read when drawing
+    void updateAll(GfxState* state) override;
+    void updateFlatness(GfxState* state) override;
+
+    //----- path painting and clipping
+    void stroke(GfxState* state) override;
+    void fill(GfxState* state) override;
+    void eoFill(GfxState* state) override;
+    void clip(GfxState* state) override;
+    void eoClip(GfxState* state) override;
+
+    //----- text
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                  double originY, CharCode code, const Unicode16* u, int uLen) override;
+
+    // Page size in device pixels: set by PBMOutputDev before startPage. The bounds of point
+    // clamping and of the page clip.
+    int pageWidthPx = 0;
+    int pageHeightPx = 0;
+
+    //----- the pieces of path conversion, public for the renderer's own checks
+
+    // A curve is split into at most this many straight pieces.
+    static constexpr int kMaxCurveSplits = 64;
+    // Point groups of one conversion; the buffers live in the device and are reused.
+    struct PathGroup
+    {
+        int start = 0;  // index of the group's first point in points()
+        int length = 0; // points of the group
+    };
+    // Converts `path` through `ctm` into device points (see XOutputDev.cc for the rules).
+    // Without `fillHack` every subpath is a group; with it the subpaths are closed and joined
+    // into compound polygons, so that holes survive. Returns the number of groups.
+    int convertPath(const ::GfxPath* path, const double* ctm, bool fillHack);
+    const std::vector<gdi::Point>& points() const { return pathPoints; }
+    const std::vector<PathGroup>& groups() const { return pathGroups; }
+    int pointCount() const { return pointsUsed; }
+
+    // round(v) = (int)(v + 0.5), the conversion truncating toward zero; v is first kept within
+    // the range of int (NaN counts as 0), so a hostile matrix never overflows.
+    static int roundCoord(double v);
+    // A colour component (0.0 ... 1.0) as a byte of paths, text and masks: (int)(c × 65535) >> 8.
+    static int colorByte(double c);
+    // A colour component as a byte of picture pixels: (int)(c × 65535 + 0.5) >> 8.
+    static int pictureByte(double c);
+    // Pen width of a stroke: round(transformed width), at least 1.
+    static int penWidth(double transformedWidth);
+
+    // The face of a PDF font name as the page bitmap gets it: the first of ",Italic", "-Italic",
+    // "Italic" cuts the name and sets italic; then the first of ",Bold", "-Bold", "Bold",
+    // "-Black" cuts it and sets bold; a subset prefix ("ABCDEF+") goes; a name containing
+    // "STHeiti" becomes "SimHei", then one containing "STSong" "SimSun".
+    static void cleanFaceName(std::string& face, bool& bold, bool& italic);
+
+    // The clip region in force, in device pixels.
+    const gdi::Region& clipRegion() const { return curClip; }
+    int flatness() const { return curveFlatness; }
+    int savedClips() const { return static_cast<int>(clipStack.size()); }
+
+protected:
+    // The emulated X drawing calls: each installs `clipRgn` as the page bitmap's clip region for
+    // the call. Lines between consecutive points (0-1, 1-2, ..., n-2 to n-1).
+    int XDrawLines(GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color,
+                   const gdi::Point* pts, int n, int unused, int width, int style);
+    // rule 0 even-odd (GDI alternate), 1 nonzero winding (GDI winding). -1 without a state.
+    int XFillPolygon(GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color,
+                     const gdi::Point* pts, int n, int unused, int rule);
+    // One text run at (x, y) with the advance `width`, from the state's font and colours.
+    // -1 without a state.
+    int drawTextRun(GfxState* state, const gdi::Region& clipRgn, int x, int y, int width,
+                    const Unicode16* u, int uLen);
+
+    // "Convert graphics" (on when no parameters exist).
+    static bool graphicsOn();
+    // The fill and stroke colours of the state as COLORREF (truncating bytes).
+    static gdi::COLORREF fillColorRef(GfxState* state);
+    static gdi::COLORREF strokeColorRef(GfxState* state);
+
+    int curveFlatness = 0;
+    gdi::Region curClip;
+    // Saved clip regions, the newest last.
+    std::vector<gdi::Region> clipStack;
+
+private:
+    void doFill(GfxState* state, bool evenOdd);
+    void doClip(GfxState* state, bool evenOdd);
+    // Appends a subpath's points; curves are flattened.
+    void flattenSubpath(const void* subpath, const double* ctm);
+    void flattenCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                      double y3);
+    void addPoint(int x, int y);
+
+    // Reused by every conversion; they only ever grow.
+    std::vector<gdi::Point> pathPoints;
+    std::vector<PathGroup> pathGroups;
+    int pointsUsed = 0;
+};
+
+} // namespace pdfr
