@@ -1,0 +1,28 @@
+#include "TK/init_conversion.h"
+
+#include <ctime>
+
+#include "TK/tk_log.h"
+
+namespace {
+void trace_time(const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    tk_log(3, format, t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+}
+} // namespace
+
+init_conversion::init_conversion(std::atomic<bool>& done) : done_(done)
+{
+    tk_log(2, "init_conversion::ctor");
+    trace_time("Conversion started on %02d/%02d/%04d at %02d:%02d:%02d\n");
+}
+
+init_conversion::~init_conversion()
+{
+    tk_log(2, "init_conversion::dtor");
+    trace_time("Conversion ended on %02d/%02d/%04d at %02d:%02d:%02d\n");
+    done_ = true;
+}

@@ -1,0 +1,24 @@
+// What the three console agents share: the fail-and-exit routine and the option walk.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "TK/tk_cmdli.h"
+
+// Traces the text, writes it and a line end to standard error and ends the program with -1
+// (exit status 255) without running any destructor.
+[[noreturn]] void fatal_exit(const std::string& text);
+
+// Walks every argument over the option table and hands each option to `apply` with its id and
+// value, in argument order (a repeated option is applied again, so its last value stays).
+// True only when no positional argument was met. With trace_arguments, every element of the
+// argument vector is traced first, the program name included; a password value is never traced.
+bool parse_cmd_line(int argc,
+                    char* const* argv,
+                    const tk_cmdli_option* table,
+                    const std::function<void(int id, const char* value)>& apply,
+                    bool trace_arguments);
+
+// The argument as it may appear in a trace: the value of "--pswd=" is hidden.
+std::string tk_traceable_argument(const char* arg);
