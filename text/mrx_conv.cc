@@ -1,0 +1,142 @@
+#include "text/mrx_conv.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PDFDoc.h"
+#include "PDFR/pdf_error_messages.h"
+#include "TK/error_handler.h"
+#include "TK/init_conversion.h"
+#include "TK/tk_except.h"
+#include "TK/tk_log.h"
+#include "TK/tk_utils.h"
+#include "text/TextOutputDev.h"
+
+namespace {
+
+constexpr const char* kKeyPath = "Software\\Morrowick\\Mirabond";
+constexpr double kDpi = 72; // one device unit per point
+constexpr const char* kStandardOutput = "-";
+
+void console_unexpected(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    tk_exit_process(-1);
+}
+
+// Whether two names denote one existing file.
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+mirabix_convertor::mirabix_convertor() : unexpected_error(console_unexpected), key(kKeyPath)
+{
+    serialize(false);
+    params = std::make_unique<pdfr::GlobalParams>(std::string());
+}
+
+mirabix_convertor::~mirabix_convertor() noexcept
+{
+    serialize(true);
+    params.reset();
+    key.close();
+}
+
+bool mirabix_convertor::serialize(bool save)
+{
+    tk_log(1, "serialize( %d )", save ? 1 : 0);
+    if (key.create(&platform_current_user, key.path()) != 0)
+        return false;
+    if (!save)
+        open_on_exit = true;
+    bool ok = key.serialize_bool("open on exit", open_on_exit, save);
+    ok = key.serialize_string("src", src, save) && ok;
+    ok = key.serialize_string("dest", dest, save) && ok;
+    // The password is never stored in clear: the value keeps its name and type but is saved
+    // empty. A non-empty value found there (an older store) is still loaded and used.
+    if (save) {
+        std::string nothing;
+        ok = key.serialize_string("password", nothing, true) && ok;
+    } else {
+        ok = key.serialize_string("password", password, false) && ok;
+    }
+    key.close();
+    return ok;
+}
+
+double mirabix_convertor::get_progress() const
+{
+    tk_log(1, "mirabix_convertor::get_progress");
+    const int count = page_count;
+    if (count == 0)
+        return 0;
+    return static_cast<double>(pages_done * 100 / count);
+}
+
+// Checks the destination and leaves it an empty file (standard output is left alone).
+void mirabix_convertor::prepare_destination() const
+{
+    if (dest == kStandardOutput)
+        return;
+    struct stat st;
+    if (::stat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw tk_exception("Destination name should specify a file, not folder.", 1);
+    // Truncating the source would destroy it before it is read.
+    if (same_file(src, dest))
+        throw tk_exception("Source and destination name the same file.\n"
+                           "Please give another destination name.",
+                           1);
+    errno = 0;
+    FILE* f = std::fopen(dest.c_str(), "w+b");
+    if (f == nullptr)
+        throw tk_exception_ex();
+    std::fclose(f);
+}
+
+void mirabix_convertor::operator()()
+{
+    init_conversion scope(done);
+    tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
+    try {
+        prepare_destination();
+
+        // The user's password may be either password: it goes into both slots.
+        std::optional<std::string> pw;
+        if (!password.empty())
+            pw = password;
+        pdfr::PDFDoc doc(src, pw, pw);
+        if (!doc.isOk())
+            pdfr::pdf_error_messages::throw_cannot_read();
+        page_count = doc.getNumPages();
+        tk_log(1, "Document has %d pages", static_cast<int>(page_count));
+
+        text_layout::TextOutputDev device(dest, true);
+        if (!device.isOk()) {
+            errno = device.openError();
+            throw tk_exception_ex();
+        }
+        while (pages_done < page_count) {
+            doc.displayPage(&device, pages_done + 1, kDpi, 0, false);
+            tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
+            ++pages_done;
+        }
+        device.finish();
+    } catch (const tk_final_exception&) {
+    } catch (const tk_exception& e) {
+        error_handler::instance().handle(e, true);
+    } catch (const std::exception& e) {
+        tk_log(3, "ERROR:\n%s", e.what());
+        if (unexpected_error)
+            unexpected_error(e.what());
+    }
+}
