@@ -1,0 +1,276 @@
+// The conversion error handler: its decisions with a recording reporter (the wizard's shape),
+// and the console form's output and exit status in a child process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TK/error_handler.h"
+#include "TK/init_conversion.h"
+#include "TK/tk_agent.h"
+#include "TK/tk_log.h"
+
+namespace {
+
+// Records what a wizard would show; answers the continue question as told.
+class recording_reporter : public error_reporter
+{
+public:
+    void show_internal_error(const std::string& text) override { shown.push_back("internal:" + text); }
+    void show_error(const std::string& message) override { shown.push_back("error:" + message); }
+    continue_answer show_continue(const std::string& message) override
+    {
+        shown.push_back("continue:" + message);
+        return answer;
+    }
+    std::vector<std::string>* error_list() override { return with_list ? &list : nullptr; }
+    void display_help(int topic) override { helps.push_back(topic); }
+
+    std::vector<std::string> shown;
+    std::vector<std::string> list;
+    std::vector<int> helps;
+    continue_answer answer;
+    bool with_list = true;
+};
+
+struct handler_fixture : ::testing::Test
+{
+    handler_fixture()
+    {
+        auto r = std::make_unique<recording_reporter>();
+        rep = r.get();
+        handler = std::make_unique<error_handler>(std::move(r));
+    }
+    recording_reporter* rep;
+    std::unique_ptr<error_handler> handler;
+};
+
+TEST_F(handler_fixture, MessageTakesTheContextAndLosesItsLineFeeds)
+{
+    handler->context = "Page 3";
+    handler->handle(tk_exception("A\nB", 0), true);
+    ASSERT_EQ(rep->shown.size(), 1u);
+    EXPECT_EQ(rep->shown[0], "continue:Page 3: A B");
+    EXPECT_EQ(rep->list, std::vector<std::string>{"Page 3: A B"});
+    EXPECT_EQ(handler->context, "Page 3") << "the handler does not clear the context";
+}
+
+TEST_F(handler_fixture, ACodeTextReplacesTheExceptionText)
+{
+    struct coded : tk_exception
+    {
+        coded() : tk_exception("own text", 1) { code_ = 7; }
+    };
+    handler->converter.messages[7] = "product text";
+    handler->help_topics[7] = 42;
+    handler->handle(coded(), true);
+    EXPECT_EQ(rep->shown, std::vector<std::string>{"error:product text"});
+    EXPECT_EQ(rep->helps, std::vector<int>{42});
+}
+
+TEST_F(handler_fixture, LevelOneDecisions)
+{
+    // report_only: shown, nothing thrown, the caller goes on.
+    EXPECT_NO_THROW(handler->handle(tk_exception("bad", 1), true));
+    EXPECT_EQ(rep->shown.back(), "error:bad");
+    // Not report_only and boxes suppressed: nothing shown, the conversion ends.
+    handler->dont_show_again = true;
+    rep->shown.clear();
+    EXPECT_THROW(handler->handle(tk_exception("bad", 1), false), tk_final_exception);
+    EXPECT_TRUE(rep->shown.empty());
+    EXPECT_EQ(rep->list.size(), 2u) << "suppressed errors are still listed";
+}
+
+TEST_F(handler_fixture, ContinueQuestionDecisions)
+{
+    // "Abort" with report_only: goes on, and the check box is taken over.
+    rep->answer = {true, true};
+    EXPECT_NO_THROW(handler->handle(tk_exception("warn", 0), true));
+    EXPECT_TRUE(handler->dont_show_again);
+    // Suppressed now: no question, still listed.
+    rep->shown.clear();
+    handler->handle(tk_exception("warn", 0), false);
+    EXPECT_TRUE(rep->shown.empty());
+    EXPECT_EQ(rep->list.size(), 2u);
+}
+
+TEST_F(handler_fixture, AbortWithoutReportOnlyEndsTheConversionAndKeepsTheCheckBoxUnread)
+{
+    rep->answer = {true, true};
+    EXPECT_THROW(handler->handle(tk_exception("warn", 0), false), tk_final_exception);
+    EXPECT_FALSE(handler->dont_show_again);
+}
+
+TEST_F(handler_fixture, TheListKeepsTheFirstTwentyErrors)
+{
+    for (int i = 1; i <= 21; ++i)
+        handler->handle(tk_exception("e" + std::to_string(i), 0), true);
+    ASSERT_EQ(rep->list.size(), error_handler::max_listed);
+    EXPECT_EQ(rep->list.back(), "e20");
+    EXPECT_EQ(rep->shown.back(), "continue:e21") << "the 21st error is still shown";
+}
+
+TEST_F(handler_fixture, WithoutAListNothingIsRecorded)
+{
+    rep->with_list = false;
+    handler->handle(tk_exception("x", 0), true);
+    EXPECT_TRUE(rep->list.empty());
+}
+
+TEST(InitConversion, SetsDoneWhenTheScopeCloses)
+{
+    std::atomic<bool> done{false};
+    {
+        init_conversion scope(done);
+        EXPECT_FALSE(done);
+    }
+    EXPECT_TRUE(done);
+}
+
+// Runs fn in a child process; its standard output and standard error and its exit status.
+struct child_result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_all(int fd)
+{
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+child_result run_child(const std::function<void()>& fn)
+{
+    std::fflush(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        fn();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    child_result r;
+    r.out = read_all(out[0]); // small outputs: the pipes do not fill
+    r.err = read_all(err[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct console_case
+{
+    const char* name;
+    int level;
+    const char* text;
+    const char* context;
+    const char* out;
+    int status;
+};
+
+TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
+{
+    const std::string assertion = tk_mail_assertion("a", 7).message();
+    const console_case cases[] = {
+        {"level 0 goes on", 0, "A\nB", "", "Error:\nA B\n", 0},
+        {"level 0 with a context", 0, "A", "Page 2", "Error:\nPage 2: A\n", 0},
+        {"level 1 ends with -1", 1, "Incorrect password", "", "Error:\nIncorrect password\n", 255},
+        {"level 2 is written as it is", 2, "X\nY", "Page 1", "Internal error: X\nY\n", 255},
+        {"an assertion shows its prefix twice", 2, assertion.c_str(), "",
+         "Internal error: Internal error: \ncode=615c37\n", 255},
+    };
+    for (const console_case& c : cases) {
+        const child_result r = run_child([&] {
+            error_handler handler;
+            handler.context = c.context;
+            handler.handle(tk_exception(c.text, c.level), false);
+        });
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, c.status) << c.name;
+    }
+}
+
+TEST(FatalExit, WritesTheTextAndALineEndToStandardErrorAndExitsWith255)
+{
+    const child_result r = run_child([] {
+        std::printf("pending ");
+        fatal_exit("You should specify source file");
+    });
+    EXPECT_EQ(r.err, "You should specify source file\n");
+    EXPECT_EQ(r.out, "pending ") << "standard output is flushed before the end";
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(ParseCmdLine, AppliesOptionsInOrderAndRefusesPositionalArguments)
+{
+    const tk_cmdli_option table[] = {{0, "--src="}, {1, "--dest="}, {2, "--pswd="}, {0, ""}};
+    struct arg_case
+    {
+        std::vector<const char*> args;
+        bool accepted;
+        std::string applied;
+    };
+    const arg_case cases[] = {
+        {{"mrx", "--src=a", "--dest=b"}, true, "0=a;1=b;"},
+        {{"mrx", "--src=a", "--src=c"}, true, "0=a;0=c;"},
+        {{"mrx", "--pswd=x=y"}, true, "2=x=y;"},
+        {{"mrx", "--help", "--src=a"}, false, "0=a;"},
+        {{"mrx", "--dest", "b"}, false, ""},
+    };
+    for (const arg_case& c : cases) {
+        std::string applied;
+        std::vector<char*> argv;
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        const bool ok = parse_cmd_line(
+            static_cast<int>(argv.size()), argv.data(), table,
+            [&](int id, const char* v) { applied += std::to_string(id) + "=" + v + ";"; }, true);
+        EXPECT_EQ(ok, c.accepted) << c.args[1];
+        EXPECT_EQ(applied, c.applied) << c.args[1];
+    }
+}
+
+TEST(ParseCmdLine, TheTraceNeverShowsThePassword)
+{
+    const std::string log = ::testing::TempDir() + "mrx_parse_trace.log";
+    std::string trace;
+    {
+        tk_logger logger(log, 1, false, false);
+        const tk_cmdli_option table[] = {{2, "--pswd="}, {0, ""}};
+        char* argv[] = {const_cast<char*>("mrx"), const_cast<char*>("--pswd=s3cret")};
+        std::string pw;
+        parse_cmd_line(2, argv, table, [&](int, const char* v) { pw = v; }, true);
+        EXPECT_EQ(pw, "s3cret");
+        FILE* f = std::fopen(log.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        trace.assign(buf, std::fread(buf, 1, sizeof buf, f));
+        std::fclose(f);
+    }
+    EXPECT_NE(trace.find("parameter #1: --pswd="), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("s3cret"), std::string::npos) << trace;
+}
+
+} // namespace
