@@ -125,3 +125,89 @@ def encrypt(src, dst, user, owner, kind):
     cmd = ["qpdf", "--allow-weak-crypto", "--encrypt", user, owner] + args[kind] + ["--", src, dst]
     subprocess.run(cmd, check=True)
     return dst
+
+
+def _huffman_codes(bits, values):
+    """Canonical Huffman codes {value: (code, length)} from a JPEG table's counts and values."""
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(bits[length - 1]):
+            codes[values[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+# The standard luminance DC table (categories 0 to 11) and an AC table holding only EOB.
+_DC_BITS = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+_DC_VALUES = list(range(12))
+_AC_BITS = [1] + [0] * 15
+_AC_VALUES = [0x00]
+
+
+def tiny_jpeg(width, height, block_color, gray=False):
+    """A small valid baseline JPEG built by hand: every 8x8 block is one flat colour.
+
+    block_color(bx, by) gives (r, g, b) for the block in column bx and row by (gray images use
+    r). Only DC coefficients are coded (each block ends at once with EOB), so the file is a few
+    hundred bytes and decodes exactly to the flat blocks.
+    """
+    import struct
+
+    ncomp = 1 if gray else 3
+    dc_codes = _huffman_codes(_DC_BITS, _DC_VALUES)
+    eob = _huffman_codes(_AC_BITS, _AC_VALUES)[0x00]
+
+    def segment(marker, payload):
+        return struct.pack(">BBH", 0xFF, marker, len(payload) + 2) + payload
+
+    out = bytearray(b"\xff\xd8")
+    out += segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    # DC quantised by 8 makes the coded DC value the level-shifted sample itself.
+    out += segment(0xDB, bytes([0, 8] + [1] * 63))
+    sof = struct.pack(">BHHB", 8, height, width, ncomp)
+    for c in range(ncomp):
+        sof += bytes([c + 1, 0x11, 0])
+    out += segment(0xC0, sof)
+    out += segment(0xC4, bytes([0x00] + _DC_BITS + _DC_VALUES))
+    out += segment(0xC4, bytes([0x10] + _AC_BITS + _AC_VALUES))
+    sos = bytes([ncomp])
+    for c in range(ncomp):
+        sos += bytes([c + 1, 0x00])
+    out += segment(0xDA, sos + b"\x00\x3f\x00")
+
+    bits = []
+
+    def put(code, length):
+        for i in range(length - 1, -1, -1):
+            bits.append((code >> i) & 1)
+
+    pred = [0] * ncomp
+    for by in range((height + 7) // 8):
+        for bx in range((width + 7) // 8):
+            r, g, b = block_color(bx, by)
+            if gray:
+                samples = [r]
+            else:
+                samples = [0.299 * r + 0.587 * g + 0.114 * b,
+                           128 - 0.168736 * r - 0.331264 * g + 0.5 * b,
+                           128 + 0.5 * r - 0.418688 * g - 0.081312 * b]
+            for c, s in enumerate(samples):
+                dc = max(-128, min(127, int(round(s)) - 128))
+                diff = dc - pred[c]
+                pred[c] = dc
+                size = abs(diff).bit_length()
+                put(*dc_codes[size])
+                if size:
+                    put(diff if diff >= 0 else diff + (1 << size) - 1, size)
+                put(*eob)
+    while len(bits) % 8:
+        bits.append(1)
+    for i in range(0, len(bits), 8):
+        byte = int("".join(map(str, bits[i:i + 8])), 2)
+        out.append(byte)
+        if byte == 0xFF:
+            out.append(0x00)
+    out += b"\xff\xd9"
+    return bytes(out)
