@@ -1,0 +1,97 @@
+// The page JPEG writer: real JPEG files, decoded again with libjpeg and probed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "PDFR/tests/render/jpeg_decode.h"
+#include "PDFR/write_page_jpeg.h"
+
+namespace {
+
+// Quality 100 keeps flat colours within a few levels.
+constexpr int kTolerance = 6;
+
+void expect_near_rgb(const unsigned char* got, int r, int g, int b, const char* what)
+{
+    EXPECT_NEAR(got[0], r, kTolerance) << what;
+    EXPECT_NEAR(got[1], g, kTolerance) << what;
+    EXPECT_NEAR(got[2], b, kTolerance) << what;
+}
+
+TEST(PageJpeg, OneWhitePixel)
+{
+    const unsigned char white[] = {255, 255, 255};
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write_page_jpeg(1, 1, 255, kPageJpegFormatP6, white, f), 0);
+    std::rewind(f);
+    const decoded_jpeg j = decode_jpeg(f);
+    std::fclose(f);
+    ASSERT_TRUE(j.ok);
+    EXPECT_EQ(j.width, 1);
+    EXPECT_EQ(j.height, 1);
+    expect_near_rgb(j.at(0, 0), 255, 255, 255, "white");
+}
+
+// Rows top first, pixels red-green-blue. Blocks of 8 x 8 of each colour keep the chroma
+// subsampling out of the way.
+TEST(PageJpeg, RowOrderAndChannelOrder)
+{
+    const int w = 24, h = 16;
+    const unsigned char colours[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                            {{255, 255, 0}, {0, 0, 0}, {255, 255, 255}}};
+    std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(std::size_t(y) * w + x) * 3 + c] = colours[y / 8][x / 8][c];
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("lead", f); // the picture starts at the stream's position
+    ASSERT_EQ(write_page_jpeg(w, h, 255, kPageJpegFormatP6, rgb.data(), f), 0);
+    EXPECT_EQ(std::fputs("!", f) >= 0, true) << "the stream stays open";
+    std::fseek(f, 4, SEEK_SET);
+    const decoded_jpeg j = decode_jpeg(f);
+    std::fclose(f);
+    ASSERT_TRUE(j.ok);
+    ASSERT_EQ(j.width, w);
+    ASSERT_EQ(j.height, h);
+    for (int by = 0; by < 2; ++by)
+        for (int bx = 0; bx < 3; ++bx) {
+            const unsigned char* c = colours[by][bx];
+            expect_near_rgb(j.at(bx * 8 + 4, by * 8 + 4), c[0], c[1], c[2], "block centre");
+        }
+}
+
+TEST(PageJpeg, WriteErrorIsReportedAndTheProcessLives)
+{
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    const int w = 64, h = 64;
+    std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(i * 7);
+    EXPECT_EQ(write_page_jpeg(w, h, 255, kPageJpegFormatP6, rgb.data(), full), -1);
+    const unsigned char white[] = {255, 255, 255};
+    EXPECT_EQ(write_page_jpeg(1, 1, 255, kPageJpegFormatP6, white, full), -1)
+        << "a small picture fails at the final flush";
+    std::fclose(full);
+}
+
+TEST(PageJpeg, UnusableInputIsRefused)
+{
+    const unsigned char px[] = {1, 2, 3};
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(write_page_jpeg(0, 1, 255, kPageJpegFormatP6, px, f), -1);
+    EXPECT_EQ(write_page_jpeg(1, 1, 255, 0x5035, px, f), -1) << "only P6";
+    EXPECT_EQ(write_page_jpeg(1, 1, 0, kPageJpegFormatP6, px, f), -1);
+    EXPECT_EQ(write_page_jpeg(70000, 1, 255, kPageJpegFormatP6, px, f), -1);
+    EXPECT_EQ(std::ftell(f), 0) << "nothing written";
+    std::fclose(f);
+}
+
+} // namespace
