@@ -1,0 +1,351 @@
+// The raster device driven by direct calls with a real graphics state, probing the page bitmap:
+// strokes, fills, clips with q/Q, the underline hand-off and the "convert graphics" switch.
+#include <memory>
+
+#include <GfxState.h>
+#include <Page.h>
+#include <gtest/gtest.h>
+
+#include "PDFR/CBmpProc.h"
+#include "PDFR/GfxState.h"
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PBMOutputDev.h"
+#include "PDFR/pdf_uline_processor.h"
+
+namespace {
+
+constexpr gdi::COLORREF kWhite = 0xFFFFFF;
+constexpr gdi::COLORREF kRed = 0x0000FF;
+constexpr gdi::COLORREF kBlue = 0xFF0000;
+
+// A 200 x 100 point page at 72 dpi, device y growing downwards: user (x, y) is device
+// (x, 100 - y).
+struct Page
+{
+    Page()
+    {
+        PDFRectangle box(0, 0, 200, 100);
+        state = std::make_unique<pdfr::GfxState>(72, &box, 0, true);
+        state->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
+        state->setStrokeColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
+        setFill(1, 0, 0);
+        setStroke(1, 0, 0);
+        dev.startPage(1, state.get());
+        dev.updateAll(state.get());
+    }
+    void setFill(double r, double g, double b)
+    {
+        GfxColor c{};
+        c.c[0] = dblToCol(r);
+        c.c[1] = dblToCol(g);
+        c.c[2] = dblToCol(b);
+        state->setFillColor(&c);
+    }
+    void setStroke(double r, double g, double b)
+    {
+        GfxColor c{};
+        c.c[0] = dblToCol(r);
+        c.c[1] = dblToCol(g);
+        c.c[2] = dblToCol(b);
+        state->setStrokeColor(&c);
+    }
+    // A rectangle in device coordinates (x0, y0 top-left).
+    void rect(double x0, double y0, double x1, double y1)
+    {
+        state->moveTo(x0, 100 - y0);
+        state->lineTo(x1, 100 - y0);
+        state->lineTo(x1, 100 - y1);
+        state->lineTo(x0, 100 - y1);
+        state->closePath();
+    }
+    void line(double x0, double y0, double x1, double y1)
+    {
+        state->moveTo(x0, 100 - y0);
+        state->lineTo(x1, 100 - y1);
+    }
+    void fill()
+    {
+        dev.fill(state.get());
+        state->clearPath();
+    }
+    void eoFill()
+    {
+        dev.eoFill(state.get());
+        state->clearPath();
+    }
+    void stroke()
+    {
+        dev.stroke(state.get());
+        state->clearPath();
+    }
+    void clip()
+    {
+        state->clip();
+        dev.clip(state.get());
+        state->clearPath();
+    }
+    void save()
+    {
+        dev.saveState(state.get());
+        state.reset(state.release()->save());
+    }
+    void restore()
+    {
+        pdfr::GfxState* s = state.release();
+        state.reset(s->restore());
+        dev.restoreState(state.get());
+    }
+    static gdi::COLORREF at(int x, int y) { return g_page_bitmap.GetPixel(x, y); }
+
+    std::unique_ptr<pdfr::GfxState> state;
+    pdfr::PBMOutputDev dev;
+};
+
+TEST(XOutputDevDraw, PageStartsWhiteAtThePageSize)
+{
+    Page page;
+    EXPECT_EQ(g_page_bitmap.Width(), 200);
+    EXPECT_EQ(g_page_bitmap.Height(), 100);
+    EXPECT_EQ(Page::at(0, 0), kWhite);
+    EXPECT_EQ(Page::at(199, 99), kWhite);
+    EXPECT_EQ(page.dev.savedClips(), 0);
+}
+
+TEST(XOutputDevDraw, OneRectangleIsAlsoOutlinedTwoAreNot)
+{
+    // The fill covers x in [10, 50); the one-pixel outline in the fill colour adds the column
+    // x = 50 and the row y = 50.
+    {
+        Page page;
+        page.rect(10, 10, 50, 50);
+        page.fill();
+        EXPECT_EQ(Page::at(30, 30), kRed);
+        EXPECT_EQ(Page::at(50, 30), kRed) << "outlined";
+        EXPECT_EQ(Page::at(30, 50), kRed) << "outlined";
+        EXPECT_EQ(Page::at(52, 30), kWhite);
+    }
+    {
+        Page page;
+        page.rect(10, 10, 50, 50);
+        page.rect(100, 10, 140, 50);
+        page.fill();
+        EXPECT_EQ(Page::at(30, 30), kRed);
+        EXPECT_EQ(Page::at(120, 30), kRed);
+        EXPECT_EQ(Page::at(50, 30), kWhite) << "two rectangles are not outlined";
+        EXPECT_EQ(Page::at(140, 30), kWhite);
+        EXPECT_EQ(Page::at(75, 30), kWhite) << "nothing between the two";
+    }
+}
+
+TEST(XOutputDevDraw, DonutHoleDependsOnTheFillRule)
+{
+    struct Case
+    {
+        const char* what;
+        bool innerReversed;
+        bool evenOdd;
+        bool hole;
+    };
+    const Case cases[] = {
+        {"same direction, nonzero: no hole", false, false, false},
+        {"same direction, even-odd: hole", false, true, true},
+        {"opposite direction, nonzero: hole", true, false, true},
+        {"opposite direction, even-odd: hole", true, true, true},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.rect(10, 10, 90, 90);
+        if (c.innerReversed)
+            page.rect(70, 30, 30, 70);
+        else
+            page.rect(30, 30, 70, 70);
+        c.evenOdd ? page.eoFill() : page.fill();
+        EXPECT_EQ(Page::at(20, 20), kRed) << c.what;
+        EXPECT_EQ(Page::at(50, 50), c.hole ? kWhite : kRed) << c.what;
+    }
+}
+
+TEST(XOutputDevDraw, ClipOfTwoDisjointRectanglesKeepsBoth)
+{
+    Page page;
+    page.rect(10, 10, 40, 40);
+    page.rect(100, 10, 130, 40);
+    page.clip();
+    page.rect(0, 0, 200, 100);
+    page.rect(1, 1, 2, 2); // two subpaths: no outline around the page
+    page.fill();
+    EXPECT_EQ(Page::at(20, 20), kRed);
+    EXPECT_EQ(Page::at(110, 20), kRed);
+    EXPECT_EQ(Page::at(70, 20), kWhite);
+    EXPECT_EQ(Page::at(20, 60), kWhite);
+}
+
+TEST(XOutputDevDraw, ClipFollowsSaveAndRestoreAndAnUnbalancedRestoreIsIgnored)
+{
+    Page page;
+    page.save();
+    page.rect(10, 10, 40, 40);
+    page.clip();
+    EXPECT_EQ(page.dev.savedClips(), 1);
+    page.restore();
+    EXPECT_EQ(page.dev.savedClips(), 0);
+    // One restore too many: the clip stays the page.
+    page.restore();
+    page.rect(0, 0, 200, 100);
+    page.rect(1, 1, 2, 2);
+    page.fill();
+    EXPECT_EQ(Page::at(100, 60), kRed) << "the clip was restored to the page";
+
+    // Inside q, the clip holds; the saved copy is independent of it.
+    Page inner;
+    inner.save();
+    inner.rect(10, 10, 40, 40);
+    inner.clip();
+    inner.rect(0, 0, 200, 100);
+    inner.rect(1, 1, 2, 2);
+    inner.fill();
+    EXPECT_EQ(Page::at(20, 20), kRed);
+    EXPECT_EQ(Page::at(100, 60), kWhite);
+    inner.restore();
+    EXPECT_TRUE(inner.dev.clipRegion().contains(150, 80));
+}
+
+TEST(XOutputDevDraw, ThinStrokeIsOnePixelWideAndDashesDiffer)
+{
+    Page page;
+    page.state->setLineWidth(0.3);
+    page.line(10, 20.5, 190, 20.5); // device y 20.5 rounds to 21
+    page.line(10, 40, 10, 40);       // a second subpath keeps the path away from the detector
+    page.stroke();
+    EXPECT_EQ(Page::at(100, 21), kRed);
+    EXPECT_EQ(Page::at(100, 20), kWhite);
+    EXPECT_EQ(Page::at(100, 22), kWhite);
+
+    // Solid: every pixel along the line; dashed: gaps, whatever the dash array says. (A second
+    // subpath keeps each line away from the underline detector.)
+    int solidRed = 0, dashedRed = 0;
+    {
+        Page s;
+        s.line(0, 50, 200, 50);
+        s.line(0, 90, 1, 90);
+        s.stroke();
+        for (int x = 0; x < 200; ++x)
+            solidRed += Page::at(x, 50) == kRed;
+    }
+    {
+        Page d;
+        d.state->setLineDash({50, 50}, 0);
+        d.line(0, 50, 200, 50);
+        d.line(0, 90, 1, 90);
+        d.stroke();
+        for (int x = 0; x < 200; ++x)
+            dashedRed += Page::at(x, 50) == kRed;
+    }
+    EXPECT_EQ(solidRed, 200);
+    EXPECT_GT(dashedRed, 40);
+    EXPECT_LT(dashedRed, 180);
+}
+
+TEST(XOutputDevDraw, HugeCoordinatesAreClampedWithoutACrash)
+{
+    Page page;
+    page.state->moveTo(-1e300, 50);
+    page.state->lineTo(1e300, 50);
+    page.state->lineTo(1e300, -1e300);
+    page.state->lineTo(-1e300, -1e300);
+    page.state->closePath();
+    page.fill();
+    EXPECT_EQ(Page::at(0, 60), kRed);
+    EXPECT_EQ(Page::at(199, 99), kRed);
+    EXPECT_EQ(Page::at(100, 40), kWhite);
+    page.state->setLineWidth(1e300);
+    page.line(-1e308, 1e308, 1e308, -1e308);
+    page.line(0, 0, 1, 1);
+    page.stroke();
+}
+
+TEST(XOutputDevDraw, FlatStrokeAfterTextGoesToTheDetectorUnpainted)
+{
+    auto owned = std::make_unique<pdf_uline_processor>();
+    pdf_uline_processor& detector = *owned;
+    Page page;
+    page.setStroke(0, 0, 1);
+    // Text on the baseline y = 60 from x 20 to 120, then a line 1 below it.
+    detector.set_text_xy(20, 120, 60);
+    page.line(20, 61, 120, 61);
+    page.stroke();
+    ASSERT_EQ(detector.segments().size(), 1u);
+    EXPECT_EQ(Page::at(70, 61), kWhite) << "an underline is not painted";
+    detector.flush();
+    EXPECT_EQ(Page::at(70, 61), kWhite);
+
+    // A flat line with no text before it is held back and painted at the flush.
+    page.line(20, 90, 120, 90);
+    page.stroke();
+    EXPECT_EQ(Page::at(70, 90), kWhite);
+    ASSERT_NE(detector.pending(), nullptr);
+    EXPECT_EQ(detector.pending()->pen_style, 0);
+    EXPECT_EQ(detector.pending()->fill_mode, 0);
+    detector.flush();
+    EXPECT_EQ(Page::at(70, 90), kBlue);
+
+    // A flat filled rectangle goes the same way, with its fill rule.
+    page.rect(20, 80, 120, 82);
+    page.eoFill();
+    ASSERT_NE(detector.pending(), nullptr);
+    EXPECT_EQ(detector.pending()->fill_mode, 1);
+    EXPECT_EQ(detector.pending()->count, 5);
+
+    // Two flat subpaths are drawn at once.
+    page.line(20, 10, 120, 10);
+    page.line(20, 14, 120, 14);
+    page.stroke();
+    EXPECT_EQ(Page::at(70, 10), kBlue);
+}
+
+TEST(XOutputDevDraw, GraphicsOffStrokesFillsAndClipsNothingAndNeverPaintsFlatPaths)
+{
+    auto params = std::make_unique<pdfr::GlobalParams>();
+    params->convertGraphics = false;
+    auto owned = std::make_unique<pdf_uline_processor>();
+    pdf_uline_processor& detector = *owned;
+    Page page;
+    page.rect(10, 10, 50, 50);
+    page.clip();
+    EXPECT_TRUE(page.dev.clipRegion().contains(150, 80)) << "the clip stays the page";
+    page.rect(10, 10, 50, 50);
+    page.fill();
+    page.line(10, 70, 190, 70);
+    page.line(10, 80, 190, 80);
+    page.stroke();
+    page.line(10, 90, 190, 90); // flat: shown to the detector only
+    page.stroke();
+    EXPECT_EQ(detector.pending(), nullptr);
+    detector.flush();
+    for (int y : {30, 70, 80, 90})
+        for (int x : {30, 100})
+            EXPECT_EQ(Page::at(x, y), kWhite) << x << "," << y;
+}
+
+TEST(XOutputDevText, InvisibleTextDrawsNothingVisibleTextDraws)
+{
+    for (int mode : {0, 3, 7}) {
+        Page page;
+        page.setFill(0, 0, 0);
+        page.state->setRender(mode);
+        page.state->setTextMat(40, 0, 0, 40, 0, 0); // 40 pixels high, no font set: Courier
+        page.state->setFont(nullptr, 1);
+        const pdfr::Unicode16 text[] = {u'W'};
+        page.dev.drawChar(page.state.get(), 20, 40, 30, 0, 0, 0, 'W', text, 1);
+        int dark = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                dark += Page::at(x, y) != kWhite;
+        if (mode == 0)
+            EXPECT_GT(dark, 20) << "mode 0";
+        else
+            EXPECT_EQ(dark, 0) << "mode " << mode;
+    }
+}
+
+} // namespace
