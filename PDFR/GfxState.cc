@@ -16,7 +16,7 @@ GfxState::GfxState(double dpi, const PDFRectangle* pageBox, int rotateA, bool up
     py2 = pageBox->y2;
 
     // The default matrix puts the page box's corner at the device origin; device y grows
-    // downwards unless upsideDown.  Rotation turns the page clockwise on the device.
+    // downwards when upsideDown.  Rotation turns the page clockwise on the device.
     rotate = rotateA;
     if (rotate == 90) {
         ctm[0] = 0;

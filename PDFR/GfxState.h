@@ -25,7 +25,7 @@ class GfxState
 public:
     // The state at the start of a page: dpi dots per inch on both axes (72 gives one device
     // unit per point), the page box in default user space, rotation 0, 90, 180 or 270, and
-    // whether device y grows upwards (upsideDown false: y grows downwards, as on a screen).
+    // whether device y grows downwards, as on a screen (upsideDown true) or upwards (false).
     GfxState(double dpi, const PDFRectangle* pageBox, int rotate, bool upsideDown);
     // A copy carries everything, the path and the flip flag included; the copy saves nothing.
     GfxState(const GfxState& other);
