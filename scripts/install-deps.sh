@@ -9,10 +9,17 @@ for p in "${wanted[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-    echo "Run 'make deps' as root (or install: ${missing[*]})" >&2
-    exit 1
+    # A password prompt would hang CI: only a sudo that needs none is used.
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        as_root=(sudo -n)
+    else
+        echo "Run 'make deps' as root (or install: ${missing[*]})" >&2
+        exit 1
+    fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
