@@ -23,7 +23,9 @@ tk_exception_ex::tk_exception_ex() : tk_exception(1)
     code_ = err;
     tk_log(2, "tk_exception_ex::ctor");
     if (err != 0) {
-        const char* text = std::strerror(err);
+        char buf[256];
+        // the GNU form: thread-safe, returns the text (in buf or a static table)
+        const char* text = strerror_r(err, buf, sizeof buf);
         if (text != nullptr && *text != '\0') {
             message_ = text;
             tk_log(2, "GetLastError: %s", text);

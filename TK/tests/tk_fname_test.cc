@@ -8,6 +8,7 @@
 #include "TK/tk_except.h"
 #include "TK/tk_fname.h"
 #include "TK/tk_utils.h"
+#include "platform/clipboard.h"
 
 namespace {
 
@@ -217,6 +218,24 @@ TEST(ExitProcess, FlushesAndSkipsDestructors)
             tk_exit_process(-1);
         },
         testing::ExitedWithCode(255), "\\[direct\\]\\[buffered\\]$");
+}
+
+} // namespace
+
+namespace {
+
+std::string g_clipboard;
+
+TEST(Clipboard, TextGoesToTheInstalledWriterOnly)
+{
+    tk_copy_to_clipboard("nowhere"); // no writer: nothing happens
+    auto previous = platform::set_clipboard_writer([](const std::string& text) {
+        g_clipboard = text;
+        return true;
+    });
+    tk_copy_to_clipboard("Internal error: \ncode=615c37");
+    EXPECT_EQ(g_clipboard, "Internal error: \ncode=615c37");
+    platform::set_clipboard_writer(previous);
 }
 
 } // namespace
