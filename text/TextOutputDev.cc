@@ -66,10 +66,12 @@ TextOutputDev::~TextOutputDev()
 
 void TextOutputDev::finish()
 {
+    checkWrite();
     if (outputStream == nullptr)
         return;
     FILE* f = outputStream;
-    int failed;
+    bool failed;
+    errno = 0;
     if (needClose) {
         outputStream = nullptr;
         needClose = false;
@@ -110,14 +112,20 @@ void TextOutputDev::endPage()
     if (!text)
         return;
     text->coalesce();
-    if (outputStream == nullptr)
+    if (outputStream == nullptr || writeErrno != 0)
         return;
     errno = 0;
     text->dump(outputStream, outputFunc, true);
-    // The page is on its way to the file: a full disk shows here, not as a silent loss.
-    if (std::fflush(outputStream) != 0 || std::ferror(outputStream) != 0) {
-        if (errno == 0)
-            errno = EIO;
+    // The page is on its way to the file: a full disk shows here. endPage runs inside the
+    // interpreter's clean-up, so the failure is kept for checkWrite instead of thrown.
+    if (std::fflush(outputStream) != 0 || std::ferror(outputStream) != 0)
+        writeErrno = errno != 0 ? errno : EIO;
+}
+
+void TextOutputDev::checkWrite() const
+{
+    if (writeErrno != 0) {
+        errno = writeErrno;
         throw tk_exception_ex();
     }
 }

@@ -33,7 +33,8 @@ public:
     bool needNonText() override { return false; }
 
     void startPage(int pageNum, pdfr::GfxState* state) override;
-    // Lays the page out and writes it; a failed write is a level-1 error.
+    // Lays the page out and writes it; a failed write is kept for checkWrite (endPage runs in
+    // the interpreter's clean-up and must not throw), and later pages are not written.
     void endPage() override;
     void updateFont(pdfr::GfxState* state) override;
     void beginString(pdfr::GfxState* state, const GooString* s) override;
@@ -45,6 +46,8 @@ public:
     bool isOk() const { return ok; }
     // errno of the failed open when not ok.
     int openError() const { return openErrno; }
+    // A failed page write as a level-1 error with the system's message.
+    void checkWrite() const;
     // Closes the file the device opened; a failure (data that could not be written) is a
     // level-1 error with the system's message. Standard output is flushed and checked.
     void finish();
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<TextPage> text;
     bool ok = false;
     int openErrno = 0;
+    int writeErrno = 0;
 
     // Descriptions of the page's fonts; they hold the fonts so that their identity stays.
     struct FontEntry

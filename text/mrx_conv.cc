@@ -127,6 +127,7 @@ void mirabix_convertor::operator()()
         }
         while (pages_done < page_count) {
             doc.displayPage(&device, pages_done + 1, kDpi, 0, false);
+            device.checkWrite();
             tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
             ++pages_done;
         }

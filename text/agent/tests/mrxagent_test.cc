@@ -1,0 +1,309 @@
+// Acceptance of the real mrxagent program: arguments, messages (byte for byte), streams, exit
+// status, the files it writes and the settings it leaves. Every run gets its own settings
+// folder (XDG_CONFIG_HOME) and working folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsage = "MRXAGENT v2.1\nUsage: MRXAGENT.EXE OPTIONS\n\n"
+                           "   --src=...   path to the source PDF document\n"
+                           "   --dest=...  path to the destination ASCII text file\n"
+                           "   --pswd=...  password for the source PDF document (if any)\n\n";
+const std::string kCannotRead = "The program cannot read PDF document. It might be corrupted or "
+                                "does not comply with Adobe PDF format.";
+
+std::string fixture(const char* name)
+{
+    return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string drain(int fd)
+{
+    std::string s;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+struct run_result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+class MrxAgent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = ::testing::TempDir() + "mrxagent-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        config = dir / "config";
+        work = dir / "work";
+        fs::create_directories(config);
+        fs::create_directories(work);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the agent in `work` with the settings in `config`; standard error is read after
+    // standard output, which stays small except in the standard-output test.
+    run_result run(const std::vector<std::string>& args)
+    {
+        int out[2], err[2];
+        EXPECT_EQ(::pipe(out), 0);
+        EXPECT_EQ(::pipe(err), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::close(out[0]);
+            ::close(err[0]);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            if (::chdir(work.c_str()) != 0)
+                std::_Exit(99);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(MW_AGENT_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(MW_AGENT_PATH, argv.data());
+            std::_Exit(98);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        run_result r;
+        r.out = drain(out[0]);
+        r.err = drain(err[0]);
+        ::close(out[0]);
+        ::close(err[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    fs::path settings_file() const { return config / "Morrowick" / "Mirabond.reg"; }
+    std::string settings() const { return read_file(settings_file()); }
+
+    fs::path dir, config, work;
+};
+
+// Runs that fail before converting: message, stream and status.
+struct refusal
+{
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test folder, "%" for the fixtures
+    std::string out, err;
+};
+
+TEST_F(MrxAgent, RefusedCommandLines)
+{
+    const std::string missing_folder = "Destination path does not exist.\n"
+                                       "Please verify the correct path was given.\n";
+    const refusal cases[] = {
+        {"no arguments", {}, "", kUsage},
+        {"four arguments", {"a", "b", "c", "d"}, "", kUsage},
+        {"a positional argument", {"--src=%/hello.pdf", "report.txt"}, "", kUsage},
+        {"--help is no option of this agent", {"--src=%/hello.pdf", "--help"}, "", kUsage},
+        {"--dest without its equals sign", {"--dest", "@/o.txt"}, "", kUsage},
+        {"no source", {"--dest=@/o.txt"}, "", "You should specify source file\n"},
+        {"an empty source", {"--src="}, "", "You should specify source file\n"},
+        {"a missing source",
+         {"--src=@/none.pdf"},
+         "",
+         "Source file does not exist.\nPlease verify the correct file name was given.\n"},
+        {"a source that is a folder",
+         {"--src=@"},
+         "",
+         "Source file does not exist.\nPlease verify the correct file name was given.\n"},
+        {"a destination folder that does not exist",
+         {"--src=%/hello.pdf", "--dest=@/no/such/o.txt"},
+         "",
+         missing_folder},
+        {"a wrong password", {"--src=%/encrypted-rc4-128.pdf", "--pswd=wrong"}, "Error:\nIncorrect password\n", ""},
+        {"no password for an encrypted document",
+         {"--src=%/encrypted-rc4-40.pdf", "--dest=@/o.txt"},
+         "Error:\nIncorrect password\n",
+         ""},
+        {"a damaged document", {"--src=%/damaged-not-pdf.pdf", "--dest=@/o.txt"}, "Error:\n" + kCannotRead + "\n", ""},
+        {"a truncated document", {"--src=%/damaged-truncated.pdf", "--dest=@/o.txt"}, "Error:\n" + kCannotRead + "\n", ""},
+        {"a destination that is a folder",
+         {"--src=%/hello.pdf", "--dest=@"},
+         "Error:\nDestination name should specify a file, not folder.\n",
+         ""},
+    };
+    for (const refusal& c : cases) {
+        std::vector<std::string> args;
+        for (std::string a : c.args) {
+            if (auto at = a.find('@'); at != std::string::npos)
+                a.replace(at, 1, dir.string());
+            if (auto at = a.find('%'); at != std::string::npos)
+                a.replace(at, 1, MW_FIXTURE_DIR);
+            args.push_back(a);
+        }
+        const run_result r = run(args);
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "o.txt")) << c.name << ": nothing written";
+    }
+    EXPECT_EQ(kUsage.size(), 207u);
+}
+
+TEST_F(MrxAgent, RelativeSourceWithoutDestinationWritesBesideItAndStoresTheSettings)
+{
+    fs::create_directories(work / "docs");
+    fs::copy_file(fixture("text-three-pages.pdf"), work / "docs" / "report.pdf");
+    const run_result r = run({"--src=docs/report.pdf"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const std::string text = read_file(work / "docs" / "report.txt");
+    EXPECT_EQ(text, "First page text.\r\n\x0c\r\n\x0c\r\nThird page text.\r\n\x0c\r\n");
+
+    const std::string stored = settings();
+    EXPECT_NE(stored.find("\"src\"=\"docs/report.pdf\""), std::string::npos) << stored;
+    const std::string dest = fs::weakly_canonical(work / "docs" / "report.txt").string();
+    EXPECT_NE(stored.find("\"dest\"=\"" + dest + "\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"password\"=\"\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"open on exit\"=dword:00000001"), std::string::npos) << stored;
+}
+
+TEST_F(MrxAgent, TheUserPasswordOpensTheDocumentAndIsNeverStored)
+{
+    const fs::path out = dir / "secret.txt";
+    const run_result r =
+        run({"--src=" + fixture("encrypted-rc4-128.pdf"), "--dest=" + out.string(), "--pswd=user"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string text = read_file(out);
+    EXPECT_NE(text.find("Secret text."), std::string::npos) << text;
+    EXPECT_NE(text.find("Second secret page."), std::string::npos) << text;
+    const std::string stored = settings();
+    EXPECT_NE(stored.find("\"password\"=\"\""), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("user"), std::string::npos) << stored;
+
+    // The owner password opens it too.
+    const run_result owner =
+        run({"--src=" + fixture("encrypted-rc4-128.pdf"), "--dest=" + out.string(), "--pswd=owner"});
+    EXPECT_EQ(owner.status, 0) << owner.out;
+}
+
+TEST_F(MrxAgent, AFailedRunLeavesTheSettingsAsTheyWere)
+{
+    const fs::path out = dir / "hello.txt";
+    ASSERT_EQ(run({"--src=" + fixture("hello.pdf"), "--dest=" + out.string()}).status, 0);
+    const std::string before = settings();
+    ASSERT_FALSE(before.empty());
+    const run_result r = run({"--src=" + fixture("encrypted-rc4-128.pdf"), "--pswd=wrong",
+                              "--dest=" + (dir / "other.txt").string()});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(settings(), before);
+}
+
+TEST_F(MrxAgent, SourceAndDestinationTheSameFileIsRefusedAndTheSourceKept)
+{
+    // A PDF named like a text file: the derived destination is the source itself.
+    const fs::path src = work / "a.txt";
+    fs::copy_file(fixture("hello.pdf"), src);
+    const std::string original = read_file(src);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--src=a.txt"},
+          std::vector<std::string>{"--src=a.txt", "--dest=./a.txt"}}) {
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "Error:\nSource and destination name the same file. "
+                         "Please give another destination name.\n");
+        EXPECT_EQ(read_file(src), original);
+    }
+}
+
+TEST_F(MrxAgent, AnExistingDestinationIsReplacedNotAppendedTo)
+{
+    const fs::path out = dir / "o.txt";
+    std::ofstream(out) << "old content that must go\n";
+    ASSERT_EQ(run({"--src=" + fixture("hello.pdf"), "--dest=" + out.string()}).status, 0);
+    EXPECT_EQ(read_file(out), "Hello, world.\r\n\x0c\r\n");
+}
+
+TEST_F(MrxAgent, AReadOnlyDestinationIsRefusedAlsoWhenDerived)
+{
+    fs::copy_file(fixture("hello.pdf"), work / "ro.pdf");
+    for (const fs::path& ro : {dir / "given.txt", work / "ro.txt"}) {
+        std::ofstream(ro) << "keep";
+        fs::permissions(ro, fs::perms::owner_read);
+    }
+    const std::string msg = "Destination name specifies an existing read-only file.\n";
+    const run_result given = run({"--src=ro.pdf", "--dest=" + (dir / "given.txt").string()});
+    EXPECT_EQ(given.err, msg);
+    EXPECT_EQ(given.status, 255);
+    const run_result derived = run({"--src=ro.pdf"});
+    EXPECT_EQ(derived.err, msg);
+    EXPECT_EQ(derived.status, 255);
+    EXPECT_EQ(read_file(work / "ro.txt"), "keep");
+}
+
+TEST_F(MrxAgent, AFullDiskIsAnErrorNotASuccess)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const run_result r = run({"--src=" + fixture("hello.pdf"), "--dest=/dev/full"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error:\nNo space left on device\n");
+}
+
+TEST_F(MrxAgent, DashWritesToStandardOutputAndCreatesNoFile)
+{
+    const run_result r = run({"--src=" + fixture("text-three-pages.pdf"), "--dest=-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "First page text.\r\n\x0c\r\n\x0c\r\nThird page text.\r\n\x0c\r\n");
+    EXPECT_FALSE(fs::exists(work / "-"));
+}
+
+TEST_F(MrxAgent, ThePdfrcChoosesTheEndOfLineAndTheEncoding)
+{
+    // The engine reads "pdfrc" from $HOME; the child inherits HOME from here.
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", dir.c_str(), 1);
+    std::ofstream(dir / "pdfrc") << "textEOL unix\ntextEncoding UTF-8\n";
+    const run_result r = run({"--src=" + fixture("text-latin1.pdf"), "--dest=-"});
+    if (old_home)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x94 na\xc3\xafve \xe2\x80\xa2 end\n\x0c\n");
+}
+
+} // namespace
