@@ -100,4 +100,22 @@ private:
     std::string text_;
 };
 
+class PDFDoc;
+
+struct TraceRunOptions
+{
+    int firstPage = 1;
+    int lastPage = 0; // 0: the last page of the document
+    bool links = true;
+    double dpi = 72;
+    int rotate = 0;
+    TraceDev::Options device;
+};
+
+// Displays pages of an opened document into one TraceDev and returns the trace. After each
+// page comes "# markedContent depth=N" (with " vertical" when the stack makes text vertical);
+// a page that fails with a tk_exception ends with "# exception level=L MESSAGE" (line breaks of
+// the message written as \n) and the run goes on with the next page.
+std::string traceDocument(PDFDoc& doc, const TraceRunOptions& options);
+
 } // namespace pdfr

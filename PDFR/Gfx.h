@@ -1,0 +1,237 @@
+// Gfx: the content-stream interpreter. One per page display.
+//
+// It reads operands and operators with Poppler's Parser, keeps the graphics state in our
+// GfxState, finds named resources through the GfxResources stack and tells an OutputDev what
+// to draw. Malformed operators, operands and resources are skipped silently; only an image with
+// bad parameters fails, with the cannot-read tk_exception, and that ends the page at once.
+//
+// Operators are looked up in a table sorted by the byte values of their names (so '"' and '\''
+// come first) by binary search. An operator with a count n >= 0 needs exactly n operands, one
+// with -n at most n; every operand must be of the kind its position names; at most 8 operands
+// are kept. The device's dump comes after every 200 operators of one loop run and at the end of
+// the page contents (a form's run never dumps at its end).
+#pragma once
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <Object.h>
+
+#include "PDFR/GfxState.h"
+
+class GfxAxialShading;
+class GooString;
+class Parser;
+class Stream;
+class XRef;
+
+namespace pdfr {
+
+class GfxFont;
+class GfxResources;
+class OutputDev;
+
+class Gfx;
+
+// The operand kinds of the operator table.
+enum class ArgKind
+{
+    Bool,   // boolean
+    Int,    // integer
+    Num,    // integer or real
+    String, // string
+    Name,   // name
+    Array,  // array
+    Props,  // properties: dictionary or name
+    SCN,    // colour component: integer, real or name
+    None    // no operand
+};
+
+constexpr int kMaxArgs = 8; // operands kept before an operator; later ones are dropped
+
+struct Operator
+{
+    char name[4];
+    int numArgs; // n >= 0: exactly n operands; -n: at most n
+    ArgKind tchk[kMaxArgs];
+    void (Gfx::*func)(Object args[], int numArgs);
+};
+
+class Gfx
+{
+public:
+    // Starts a page: pushes the page's resources, creates the state, calls the device's
+    // startPage, setDefaultCTM and updateAll, and clips to the crop box when crop is true.
+    Gfx(XRef* xref,
+        OutputDev* out,
+        int pageNum,
+        Dict* resDict,
+        double dpi,
+        const PDFRectangle* box,
+        bool crop,
+        const PDFRectangle* cropBox,
+        int rotate);
+    // Ends the page: restoreState for every state still saved, then endPage. After a failure
+    // (an exception left display or doAnnot) it only releases: the device hears nothing more.
+    ~Gfx();
+    Gfx(const Gfx&) = delete;
+    Gfx& operator=(const Gfx&) = delete;
+
+    // Interprets a stream or an array of streams (read one after another as one stream);
+    // anything else, or an array with an element that is not a stream, is not interpreted.
+    // topLevel: the page contents (a dump at the end when operators ran since the last one).
+    void display(Object* obj, bool topLevel = true);
+
+    // Draws an annotation appearance stream scaled into the rectangle.
+    void doAnnot(Object* str, double xMin, double yMin, double xMax, double yMax);
+
+    // The page ends by an exception raised outside the interpreter (a device's drawLink):
+    // the destructor then only releases, as after a failure inside it.
+    void abandon() { failed = true; }
+
+    GfxState* getState() { return state; }
+    OutputDev* getOutputDev() { return out; }
+
+    // The operator table (sorted by name bytes) and the lookup; exposed for tests.
+    static const Operator opTab[];
+    static const int numOps;
+    static const Operator* findOp(const char* name);
+
+    // Nesting limit of forms and annotation appearances drawn inside one another.
+    static constexpr int kMaxFormDepth = 32;
+
+private:
+    // The clip pending at the end of the current path.
+    enum class PendingClip
+    {
+        None,
+        Normal,
+        EvenOdd
+    };
+
+    void go(bool topLevel);
+    void execOp(Object* cmd, Object args[], int numArgs);
+    static bool checkArg(const Object& arg, ArgKind kind);
+
+    void pushResources(Dict* resDict);
+    void popResources();
+
+    // graphics state operators
+    void opSave(Object args[], int numArgs);
+    void opRestore(Object args[], int numArgs);
+    void opConcat(Object args[], int numArgs);
+    void opSetDash(Object args[], int numArgs);
+    void opSetFlat(Object args[], int numArgs);
+    void opSetLineJoin(Object args[], int numArgs);
+    void opSetLineCap(Object args[], int numArgs);
+    void opSetMiterLimit(Object args[], int numArgs);
+    void opSetLineWidth(Object args[], int numArgs);
+    void opSetExtGState(Object args[], int numArgs);
+
+    // colour operators
+    void opSetFillGray(Object args[], int numArgs);
+    void opSetStrokeGray(Object args[], int numArgs);
+    void opSetFillCMYKColor(Object args[], int numArgs);
+    void opSetStrokeCMYKColor(Object args[], int numArgs);
+    void opSetFillRGBColor(Object args[], int numArgs);
+    void opSetStrokeRGBColor(Object args[], int numArgs);
+    void opSetFillColorSpace(Object args[], int numArgs);
+    void opSetStrokeColorSpace(Object args[], int numArgs);
+    void opSetFillColor(Object args[], int numArgs);
+    void opSetStrokeColor(Object args[], int numArgs);
+    void opSetFillColorN(Object args[], int numArgs);
+    void opSetStrokeColorN(Object args[], int numArgs);
+    void setColorSpace(Object* arg, bool fill);
+    void setColorN(Object args[], int numArgs, bool fill);
+
+    // path construction, painting and clipping
+    void opMoveTo(Object args[], int numArgs);
+    void opLineTo(Object args[], int numArgs);
+    void opCurveTo(Object args[], int numArgs);
+    void opCurveTo1(Object args[], int numArgs);
+    void opCurveTo2(Object args[], int numArgs);
+    void opRectangle(Object args[], int numArgs);
+    void opClosePath(Object args[], int numArgs);
+    void opEndPath(Object args[], int numArgs);
+    void opStroke(Object args[], int numArgs);
+    void opCloseStroke(Object args[], int numArgs);
+    void opFill(Object args[], int numArgs);
+    void opEOFill(Object args[], int numArgs);
+    void opFillStroke(Object args[], int numArgs);
+    void opCloseFillStroke(Object args[], int numArgs);
+    void opEOFillStroke(Object args[], int numArgs);
+    void opCloseEOFillStroke(Object args[], int numArgs);
+    void opClip(Object args[], int numArgs);
+    void opEOClip(Object args[], int numArgs);
+    void doPaint(bool close, bool fill, bool eo, bool stroke);
+    void doFill(bool eo);
+    void doPatternFill(bool eoFill);
+    void doEndPath();
+    void clipToRect(double x0, double y0, double x1, double y1);
+
+    // shading
+    void opShFill(Object args[], int numArgs);
+    void doAxialShFill(GfxAxialShading* shading);
+
+    // images
+    void opBeginImage(Object args[], int numArgs);
+    void opBeginImageData(Object args[], int numArgs);
+    void opEndImage(Object args[], int numArgs);
+    Stream* buildImageStream();
+    void doImage(Object* ref, Stream* str, bool inlineImg);
+
+    // XObjects and forms
+    void opXObject(Object args[], int numArgs);
+    void doForm(Object* ref, Object* str);
+    void doForm1(Object* str, Dict* resDict, const double* matrix, const double* bbox);
+
+    // text
+    void opBeginText(Object args[], int numArgs);
+    void opEndText(Object args[], int numArgs);
+    void opSetCharSpacing(Object args[], int numArgs);
+    void opSetFont(Object args[], int numArgs);
+    void opSetTextLeading(Object args[], int numArgs);
+    void opSetTextRender(Object args[], int numArgs);
+    void opSetTextRise(Object args[], int numArgs);
+    void opSetWordSpacing(Object args[], int numArgs);
+    void opSetHorizScaling(Object args[], int numArgs);
+    void opTextMove(Object args[], int numArgs);
+    void opTextMoveSet(Object args[], int numArgs);
+    void opSetTextMatrix(Object args[], int numArgs);
+    void opTextNextLine(Object args[], int numArgs);
+    void opShowText(Object args[], int numArgs);
+    void opMoveShowText(Object args[], int numArgs);
+    void opMoveSetShowText(Object args[], int numArgs);
+    void opShowSpaceText(Object args[], int numArgs);
+    void doShowText(const GooString* s);
+
+    // marked content
+    void opBeginMarkedContent(Object args[], int numArgs);
+    void opEndMarkedContent(Object args[], int numArgs);
+
+    // accepted operators without an effect
+    void opIgnore(Object args[], int numArgs);
+
+    XRef* xref;
+    OutputDev* out;
+    std::unique_ptr<GfxResources> res; // innermost; outer ones are owned through outerRes
+    std::vector<std::unique_ptr<GfxResources>> outerRes;
+    GfxState* state = nullptr; // owned; saved states hang below it
+    // A Poppler state for Poppler's colour-space, pattern and shading parsers.
+    std::unique_ptr<::GfxState> helperState;
+    bool fontChanged = false;
+    PendingClip clip = PendingClip::None;
+    std::unique_ptr<Parser> parser;
+    // The data of an inline image cut off by the end of the contents.
+    std::unique_ptr<Stream> emptyStream;
+    // Fonts shown on this page stay alive until the page ends, whatever resources they came from.
+    std::vector<std::shared_ptr<GfxFont>> pageFonts;
+    // Forms being drawn (by object number) and the nesting depth of forms and appearances.
+    std::set<int> formsDrawn;
+    int formDepth = 0;
+    // Set when an exception left the page: the destructor then only releases.
+    bool failed = false;
+};
+
+} // namespace pdfr

@@ -1,0 +1,72 @@
+// Displaying a page: the interpreter runs the contents, then the links and the annotation
+// appearances reach the device, endPage last.
+#include <memory>
+
+#include "PDFR/Annot.h"
+#include "PDFR/Catalog.h"
+#include "PDFR/Gfx.h"
+#include "PDFR/Link.h"
+#include "PDFR/OutputDev.h"
+#include "PDFR/PDFDoc.h"
+#include "PDFR/Page.h"
+
+namespace pdfr {
+
+void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog* catalog)
+{
+    rotate += getRotate();
+    if (rotate >= 360)
+        rotate -= 360;
+    else if (rotate < 0)
+        rotate += 360;
+
+    // The constructor starts the page: startPage, setDefaultCTM, updateAll, the crop clip.
+    auto gfx = std::make_unique<Gfx>(xref, out, num, getResourceDict(), dpi, getBox(),
+                                     isCropped(), getCropBox(), rotate);
+    try {
+        Object contents = getContents();
+        if (!contents.isNull())
+            gfx->display(&contents);
+
+        if (links) {
+            for (int i = 0; i < links->getNumLinks(); ++i)
+                out->drawLink(links->getLink(i), catalog);
+            out->dump();
+        }
+
+        Object annotsObj = getAnnots();
+        Annots annots(xref, annotsObj);
+        for (int i = 0; i < annots.getNumAnnots(); ++i) {
+            const Annot* annot = annots.getAnnot(i);
+            Object ap = annot->fetchAppearance();
+            if (ap.isStream())
+                gfx->doAnnot(&ap, annot->getXMin(), annot->getYMin(), annot->getXMax(),
+                             annot->getYMax());
+        }
+        if (annots.getNumAnnots() > 0)
+            out->dump();
+    } catch (...) {
+        // The page ends here: no further calls, no restoreState and no endPage; everything
+        // the page acquired is released on the way out.
+        gfx->abandon();
+        throw;
+    }
+    // restoreState for every state still saved, then endPage.
+    gfx.reset();
+}
+
+void PDFDoc::displayPage(OutputDev* out, int page, double dpi, int rotate, bool doLinks)
+{
+    Page* p = getPage(page);
+    if (!p)
+        return; // a document that is not ok, or a page number outside the document
+    Links* pageLinks = nullptr;
+    if (doLinks) {
+        links.reset();
+        links = std::make_unique<Links>(p->getAnnots(), catalog->getBaseURI());
+        pageLinks = links.get();
+    }
+    p->display(out, dpi, rotate, pageLinks, catalog.get());
+}
+
+} // namespace pdfr
