@@ -12,6 +12,7 @@
 #include <goo/GooString.h>
 
 #include "PDFR/GlobalParams.h"
+#include "PDFR/MarkedContent.h"
 #include "PDFR/pdf_error_messages.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
@@ -58,6 +59,8 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
 {
     // Poppler's fonts need the global parameters; the converter creates them first.
     TK_ASSERT_AT(GlobalParams::exists(), "PDFDoc.cc", __LINE__);
+    // Marked content left open by the previous document does not reach this one.
+    markedContentStack.clear();
 
     // The name as given, then lower-cased, then upper-cased.
     for (const std::string& name :
