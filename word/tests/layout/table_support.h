@@ -1,9 +1,11 @@
 // Helpers of the table recognition tests: analyse a fixture and read the tables back.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "word/LayoutDump.h"
@@ -106,6 +108,24 @@ inline const TextLine* lineWithText(const TextPage& page, const std::string& tex
         if (utf8(l->str()) == text)
             return l;
     return nullptr;
+}
+
+// One row of a grid sketch ("|" and the words placed at their character columns), so that a
+// fixture's columns are given as numbers instead of counted blanks.
+inline std::string gridRow(std::initializer_list<std::pair<int, std::string>> cells)
+{
+    std::string row = "|";
+    size_t col = 0;
+    for (const auto& [at, text] : cells) {
+        while (col < static_cast<size_t>(at)) {
+            row += ' ';
+            ++col;
+        }
+        row += text;
+        for (unsigned char ch : text) // characters, not the bytes of UTF-8
+            col += (ch & 0xC0) != 0x80;
+    }
+    return row + "\n";
 }
 
 } // namespace word_layout::table_test
