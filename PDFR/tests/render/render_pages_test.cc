@@ -1,0 +1,324 @@
+// Fixture PDFs displayed through the engine into the page renderer, the page bitmap probed.
+// Pages are 200 x 100 points at 72 dpi: user (x, y) is device pixel (x, 100 - y).
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "PDFR/CBmpProc.h"
+#include "PDFR/GfxState.h"
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PBMOutputDev.h"
+#include "PDFR/PDFDoc.h"
+#include "PDFR/pdf_uline_processor.h"
+#include "TK/tk_except.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr gdi::COLORREF kWhite = 0xFFFFFF;
+constexpr gdi::COLORREF kRed = 0x0000FF;
+constexpr gdi::COLORREF kGreen = 0x00FF00;
+constexpr gdi::COLORREF kBlue = 0xFF0000;
+
+std::string fixture(const std::string& name)
+{
+    return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+
+gdi::COLORREF at(int x, int y)
+{
+    return g_page_bitmap.GetPixel(x, y);
+}
+
+class RenderPages : public ::testing::Test
+{
+protected:
+    void SetUp() override { params = std::make_unique<pdfr::GlobalParams>(); }
+    void TearDown() override { params.reset(); }
+
+    // Displays one page into the renderer (or into `dev`).
+    void show(const std::string& name, int page = 1, pdfr::OutputDev* dev = nullptr)
+    {
+        pdfr::PDFDoc doc(fixture(name));
+        ASSERT_TRUE(doc.isOk()) << name;
+        pdfr::PBMOutputDev renderer;
+        doc.displayPage(dev ? dev : &renderer, page, 72, 0, false);
+        ASSERT_EQ(g_page_bitmap.Width(), 200) << name;
+        ASSERT_EQ(g_page_bitmap.Height(), 100) << name;
+    }
+
+    std::unique_ptr<pdfr::GlobalParams> params;
+};
+
+struct Probe
+{
+    int x, y;
+    gdi::COLORREF color;
+};
+
+struct PageCase
+{
+    const char* file;
+    const char* what;
+    std::vector<Probe> probes;
+};
+
+TEST_F(RenderPages, VectorGraphicsLandWhereAViewerShowsThem)
+{
+    const PageCase cases[] = {
+        {"render-fill-one-rect.pdf",
+         "a single rectangle is filled and outlined in its colour",
+         {{30, 30, kRed}, {50, 30, kRed}, {30, 50, kRed}, {52, 30, kWhite}}},
+        {"render-fill-two-rects.pdf",
+         "two rectangles are filled, not outlined",
+         {{30, 30, kRed}, {120, 30, kRed}, {50, 30, kWhite}, {140, 30, kWhite}, {75, 30, kWhite}}},
+        {"render-donut-nonzero.pdf", "nonzero fills the inner ring", {{20, 80, kRed}, {50, 50, kRed}}},
+        {"render-donut-evenodd.pdf", "even-odd keeps the hole", {{20, 80, kRed}, {50, 50, kWhite}}},
+        {"render-clip-two-rects.pdf",
+         "a clip of two disjoint rectangles keeps both",
+         {{20, 20, kRed}, {110, 20, kRed}, {70, 20, kWhite}, {20, 70, kWhite}, {180, 90, kWhite}}},
+        {"render-clip-restore.pdf",
+         "Q gives the page back and an unbalanced Q is ignored",
+         {{20, 20, kBlue}, {100, 50, kBlue}, {190, 90, kBlue}}},
+        // user y 49.5 is device 50.5, which rounds to 51
+        {"render-thin-stroke.pdf",
+         "a 0.3-pixel stroke is drawn one pixel wide",
+         {{100, 51, kRed}, {100, 50, kWhite}, {100, 52, kWhite}}},
+        {"render-huge-coordinates.pdf",
+         "huge coordinates are clamped to the page's surroundings",
+         {{0, 99, kRed}, {199, 60, kRed}, {100, 20, kWhite}}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(c.file);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(at(p.x, p.y), p.color) << c.file << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(RenderPages, DashedStrokeHasGapsSolidHasNone)
+{
+    int red[2] = {0, 0};
+    for (int page : {1, 2}) {
+        show("render-dash-vs-solid.pdf", page);
+        for (int x = 0; x < 200; ++x)
+            red[page - 1] += at(x, 50) == kRed;
+    }
+    EXPECT_EQ(red[0], 200);
+    EXPECT_GT(red[1], 40);
+    EXPECT_LT(red[1], 180);
+}
+
+TEST_F(RenderPages, BezierCircleIsWithinAPixelOfTheTrueCircle)
+{
+    show("render-bezier-circle.pdf");
+    // Centre (100, 50), radius 40: inside at r - 1.5, outside at r + 1.5, all round.
+    for (int deg = 0; deg < 360; deg += 5) {
+        const double a = deg * 3.14159265358979 / 180;
+        const int xi = static_cast<int>(100 + (40 - 1.5) * std::cos(a) + 0.5);
+        const int yi = static_cast<int>(50 + (40 - 1.5) * std::sin(a) + 0.5);
+        const int xo = static_cast<int>(100 + (40 + 1.5) * std::cos(a) + 0.5);
+        const int yo = static_cast<int>(50 + (40 + 1.5) * std::sin(a) + 0.5);
+        EXPECT_EQ(at(xi, yi), kRed) << deg;
+        EXPECT_EQ(at(xo, yo), kWhite) << deg;
+    }
+}
+
+TEST_F(RenderPages, PicturesPutTheirTopRowWhereAViewerSeesIt)
+{
+    // The 4 x 3 picture: top two rows red with a green last pixel, bottom row blue; its box is
+    // x 20 ... 100, y 20 ... 80; cells are 20 pixels wide and high.
+    const PageCase cases[] = {
+        {"render-image-identity.pdf",
+         "identity",
+         {{30, 30, kRed}, {90, 30, kGreen}, {30, 70, kBlue}, {90, 70, kBlue}, {10, 10, kWhite}}},
+        {"render-image-mirrored.pdf",
+         "mirrored left to right",
+         {{30, 30, kGreen}, {90, 30, kRed}, {30, 70, kBlue}}},
+        {"render-image-flipped.pdf",
+         "flipped top to bottom",
+         {{30, 30, kBlue}, {30, 70, kRed}, {90, 70, kGreen}}},
+        // Half of the box lies left of the page: scaled into the whole box, then cut. The
+        // visible half shows the two right columns (red, green), not the squeezed picture.
+        {"render-image-off-left.pdf",
+         "partly off the page",
+         {{10, 30, kRed}, {30, 30, kGreen}, {30, 70, kBlue}, {45, 30, kWhite}}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(c.file);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(at(p.x, p.y), p.color) << c.file << " at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(RenderPages, ColourKeyedAndWhitePixelsArePaintedInTheirStandInColours)
+{
+    // Four pixels in x 10 ... 50, y 40 ... 50: black and (5, 5, 5) lie in the key range
+    // [0, 10] and become (250, 255, 255); white becomes (255, 255, 250); grey keeps its colour.
+    show("render-image-colour-key.pdf");
+    const gdi::COLORREF keyed = gdi::rgb(250, 255, 255);
+    EXPECT_EQ(at(15, 45), keyed);
+    EXPECT_EQ(at(25, 45), keyed);
+    EXPECT_EQ(at(35, 45), gdi::rgb(255, 255, 250));
+    EXPECT_EQ(at(45, 45), gdi::rgb(128, 128, 128));
+}
+
+TEST_F(RenderPages, ImageMasksUprightQuarterTurnedAndWhite)
+{
+    // The mask paints only the left half of its top row.
+    show("render-mask-upright.pdf"); // box x 20 ... 100, y 30 ... 70
+    EXPECT_EQ(at(30, 35), kBlue);
+    EXPECT_EQ(at(55, 35), kBlue);
+    EXPECT_EQ(at(70, 35), kWhite);
+    EXPECT_EQ(at(30, 50), kWhite);
+
+    // Turned a quarter: box x 100 ... 140, y 10 ... 90; the top row runs down the left edge.
+    show("render-mask-quarter-turn.pdf");
+    EXPECT_EQ(at(105, 55), kBlue);
+    EXPECT_EQ(at(105, 85), kBlue);
+    EXPECT_EQ(at(105, 45), kWhite);
+    EXPECT_EQ(at(135, 55), kWhite);
+    EXPECT_EQ(at(115, 70), kWhite);
+
+    // White fill on a black page: the mask paints 0xF0FFFF.
+    show("render-mask-white.pdf");
+    EXPECT_EQ(at(30, 35), 0xF0FFFFu);
+    EXPECT_EQ(at(70, 35), 0x000000u);
+}
+
+TEST_F(RenderPages, DctMasksDrawNothingAndWriteNoFile)
+{
+    const fs::path before = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("render-dct-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    show("render-mask-dct.pdf");
+    int painted = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            painted += at(x, y) != kWhite;
+    EXPECT_EQ(painted, 0);
+    // The inline one is read to its end: the square after it is drawn.
+    show("render-mask-dct-inline.pdf");
+    EXPECT_EQ(at(160, 80), kBlue);
+    EXPECT_EQ(at(50, 50), kWhite);
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(dir)) << "no file in the current folder";
+    EXPECT_FALSE(fs::exists(fs::path(MW_FIXTURE_DIR) / "c:\\tmp-000.jpg"));
+    fs::remove_all(dir);
+}
+
+TEST_F(RenderPages, UndrawnInlineImagesKeepTheContentStreamInStep)
+{
+    // Off the page and singular: not drawn, their data read, so nothing of it runs as operators
+    // (it would paint the page green) and the square behind them is drawn.
+    show("render-inline-undrawn.pdf");
+    EXPECT_EQ(at(100, 50), kWhite);
+    EXPECT_EQ(at(20, 80), kBlue);
+}
+
+// Stands in for the layout: reports each character's device x range and baseline to the
+// underline detector and draws no text.
+class LayoutStandIn : public pdfr::PBMOutputDev
+{
+public:
+    void drawChar(pdfr::GfxState* state, double x, double y, double dx, double dy, double,
+                  double, pdfr::CharCode, const pdfr::Unicode16*, int) override
+    {
+        double x0, y0, x1, y1;
+        state->transform(x, y, &x0, &y0);
+        state->transform(x + dx, y + dy, &x1, &y1);
+        pdf_uline_processor::instance().set_text_xy(x0, x1, y0);
+    }
+};
+
+TEST_F(RenderPages, FlatStrokeAfterTextGoesToTheDetectorUnpainted)
+{
+    auto detector = std::make_unique<pdf_uline_processor>();
+    LayoutStandIn dev;
+    show("render-underline.pdf", 1, &dev);
+    ASSERT_EQ(detector->segments().size(), 1u);
+    EXPECT_NEAR(detector->segments()[0].y, 50, 0.01);
+    EXPECT_EQ(at(50, 52), kWhite);
+    detector->flush();
+    for (int y = 45; y < 56; ++y)
+        EXPECT_EQ(at(50, y), kWhite) << y;
+}
+
+TEST_F(RenderPages, GraphicsAndPicturesSwitches)
+{
+    // Graphics on: the fill clipped to x 10 ... 40, y 60 ... 90, two green strokes, the picture
+    // at x 150 ... 190, y 10 ... 40.
+    show("render-graphics-and-picture.pdf");
+    EXPECT_EQ(at(20, 75), kRed);
+    EXPECT_EQ(at(100, 5), kGreen);
+    EXPECT_EQ(at(155, 15), kRed);
+    EXPECT_EQ(at(185, 15), kGreen);
+
+    params->convertGraphics = false;
+    show("render-graphics-and-picture.pdf");
+    EXPECT_EQ(at(20, 75), kWhite);
+    EXPECT_EQ(at(100, 5), kWhite);
+    EXPECT_EQ(at(100, 95), kWhite);
+    EXPECT_EQ(at(155, 15), kRed) << "pictures still drawn";
+    EXPECT_EQ(at(155, 35), kBlue);
+
+    params->convertGraphics = true;
+    params->convertPictures = false;
+    show("render-graphics-and-picture.pdf");
+    EXPECT_EQ(at(20, 75), kRed);
+    EXPECT_EQ(at(155, 15), kWhite) << "no pictures";
+}
+
+TEST_F(RenderPages, HugeImageDictionaryNeitherCrashesNorAllocatesGigabytes)
+{
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    show("render-image-huge.pdf");
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // ru_maxrss in kilobytes
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024);
+    // The few bytes there are (8 blue pixels, then nothing) are drawn; rows without data stay
+    // transparent, so the rest of the box stays white.
+    EXPECT_EQ(at(100, 60), kWhite);
+}
+
+TEST_F(RenderPages, EveryFixturePageDisplaysWithoutACrash)
+{
+    int pages = 0;
+    for (const auto& entry : fs::directory_iterator(MW_FIXTURE_DIR)) {
+        if (entry.path().extension() != ".pdf")
+            continue;
+        try {
+            pdfr::PDFDoc doc(entry.path().string());
+            if (!doc.isOk())
+                continue;
+            for (int p = 1; p <= doc.getNumPages() && p <= 20; ++p) {
+                pdfr::PBMOutputDev renderer;
+                try {
+                    doc.displayPage(&renderer, p, 72, 0, false);
+                } catch (const tk_exception&) {
+                    // a page with bad parameters ends early; the next page still displays
+                }
+                ++pages;
+            }
+        } catch (const tk_exception&) {
+            // damaged and encrypted documents fail to open with the engine's messages
+        }
+    }
+    EXPECT_GT(pages, 20);
+}
+
+} // namespace
