@@ -10,8 +10,10 @@ import re
 import subprocess
 import sys
 
-# Documents that no reader can open (others' "damaged-*" fixtures may be repairable).
+# Documents that no reader can open (others' "damaged" fixtures may be repairable).
 UNREADABLE = ["damaged-truncated.pdf", "damaged-not-pdf.pdf", "damaged-empty.pdf"]
+# A fixture whose name holds one of these words is not meant to be a whole document.
+NOT_DOCUMENTS = ("damaged", "garbage")
 
 REQUIRED = ["hello.pdf", "base14-fonts.pdf", "truetype-nonembedded.pdf", "pages-boxes.pdf",
             "links.pdf", "form-xobject.pdf", "inline-image.pdf", "dct-image.pdf",
@@ -54,7 +56,7 @@ def main():
         path = os.path.join(folder, n)
         if n in UNREADABLE:
             check(pdfinfo(path)[0] != 0, "%s opens, but is meant to be damaged" % n)
-        elif not n.startswith("damaged"):
+        elif not any(word in n for word in NOT_DOCUMENTS):
             check(opens(path) is not None, "pdfinfo cannot open %s" % n)
 
     def fx(name):
