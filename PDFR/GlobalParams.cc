@@ -19,6 +19,7 @@
 #include <UnicodeMap.h>
 #include <goo/GooString.h>
 
+#include "TK/tk_except.h"
 #include "TK/tk_log.h"
 
 namespace pdfr {
@@ -32,6 +33,29 @@ constexpr int kConfigPiece = 510; // bytes; a longer configuration line goes on 
 constexpr int kNameToUnicodePiece = 255; // bytes per line of a "nameToUnicode" file
 
 const char* const kResidentEncodings[] = {"Latin1", "ASCII7", "Symbol", "ZapfDingbats", "UTF-8"};
+
+// The display fonts of the standard font names (kind X); stored, used by nothing.
+const struct
+{
+    const char* name;
+    const char* xlfd;
+    const char* encoding;
+} kDefaultDisplayFonts[] = {
+    {"Courier", "-*-courier-medium-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Courier-Bold", "-*-courier-bold-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Courier-BoldOblique", "-*-courier-bold-o-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Courier-Oblique", "-*-courier-medium-o-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Helvetica", "-*-helvetica-medium-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Helvetica-Bold", "-*-helvetica-bold-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Helvetica-BoldOblique", "-*-helvetica-bold-o-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Helvetica-Oblique", "-*-helvetica-medium-o-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Symbol", "-*-symbol-medium-r-normal-*-%s-*-*-*-*-*-adobe-fontspecific", "Symbol"},
+    {"Times-Bold", "-*-times-bold-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Times-BoldItalic", "-*-times-bold-i-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Times-Italic", "-*-times-medium-i-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"Times-Roman", "-*-times-medium-r-normal-*-%s-*-*-*-*-*-iso8859-1", "Latin1"},
+    {"ZapfDingbats", "-*-zapf dingbats-medium-r-normal-*-%s-*-*-*-*-*-*-*", "ZapfDingbats"},
+};
 
 // Poppler's diagnostics go to the trace log, never to the terminal.
 void popplerError(ErrorCategory, Goffset pos, const char* msg)
@@ -184,6 +208,16 @@ struct GlobalParams::LoadedUnicodeMap
 GlobalParams::GlobalParams(const std::string& configFileName)
     : popplerParams(std::make_unique<GlobalParamsIniter>(popplerError))
 {
+    TK_ASSERT_AT(current == nullptr, "GlobalParams.cc", __LINE__);
+
+    for (const auto& font : kDefaultDisplayFonts) {
+        DisplayFontParam& param = displayFonts[font.name];
+        param.name = font.name;
+        param.kind = DisplayFontParamKind::displayFontX;
+        param.xlfd = font.xlfd;
+        param.encoding = font.encoding;
+    }
+
     FILE* f = nullptr;
     std::string opened;
     if (!configFileName.empty())
@@ -202,9 +236,19 @@ GlobalParams::GlobalParams(const std::string& configFileName)
         parseFile(opened, f);
         std::fclose(f);
     }
+    current = this;
 }
 
-GlobalParams::~GlobalParams() = default;
+GlobalParams::~GlobalParams()
+{
+    current = nullptr;
+}
+
+GlobalParams& GlobalParams::instance()
+{
+    TK_ASSERT_AT(current != nullptr, "GlobalParams.cc", __LINE__);
+    return *current;
+}
 
 void GlobalParams::parseFile(const std::string& fileName, FILE* f)
 {
@@ -218,7 +262,11 @@ void GlobalParams::parseFile(const std::string& fileName, FILE* f)
 
 void GlobalParams::parseLine(const std::string& line, const std::string& fileName, int lineNum)
 {
-    const std::vector<std::string> tokens = tokenize(line);
+    // The line ends before its CR or LF: an unclosed quote runs to there.
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const std::vector<std::string> tokens = tokenize(text);
     if (tokens.empty() || tokens[0][0] == '#')
         return;
     const std::string& cmd = tokens[0];
@@ -232,7 +280,7 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
         else
             bad();
     };
-    auto text = [&](std::string* value) {
+    auto setText = [&](std::string* value) {
         if (n == 2)
             *value = tokens[1];
         else
@@ -306,7 +354,7 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
     } else if (cmd == "displayCIDFontX") {
         displayFont(displayCIDFonts, DisplayFontParamKind::displayFontX);
     } else if (cmd == "psFile") {
-        text(&psFile);
+        setText(&psFile);
     } else if (cmd == "psFont") {
         if (n == 3)
             psFonts[tokens[1]] = tokens[2];
@@ -345,7 +393,7 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
     } else if (cmd == "psOPI") {
         yesNo(&psOPI);
     } else if (cmd == "textEncoding") {
-        text(&textEncoding);
+        setText(&textEncoding);
     } else if (cmd == "textEOL") {
         if (n == 2 && tokens[1] == "unix")
             textEOL = EndOfLineKind::eolUnix;
@@ -366,7 +414,7 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
         rastControl(&freetypeControl);
     } else if (cmd == "urlCommand") {
         // Stored only: a command from a configuration file is never run by the engine.
-        text(&urlCommand);
+        setText(&urlCommand);
     } else if (cmd == "mapNumericCharNames") {
         yesNo(&mapNumericCharNames);
     } else if (cmd == "errQuiet") {

@@ -4,7 +4,8 @@
 // pictures on and off.  Read from the configuration file "pdfrc".
 //
 // One instance lives while a converter lives (the converter creates and deletes it); it
-// registers itself as a singleton.  It also keeps Poppler's own global parameters alive, with
+// registers itself in its constructor (a second one at the same time is an internal error) and
+// clears the registration in its destructor.  It also keeps Poppler's own global parameters alive, with
 // an error callback that prints nothing, so it must exist before any PDF is opened.
 #pragma once
 
@@ -17,7 +18,6 @@
 
 #include <CharTypes.h>
 
-#include "TK/tk_singl.h"
 
 class GlobalParamsIniter;
 class UnicodeMap;
@@ -73,13 +73,21 @@ struct DisplayFontParam
     std::string fileName; // kinds Type 1 and TrueType
 };
 
-class GlobalParams : public tk_singleton<GlobalParams>
+class GlobalParams
 {
 public:
+    // The registered instance.
+    static bool exists() { return current != nullptr; }
+    static GlobalParams* pointer() { return current; }
+    // Throws tk_mail_assertion when none exists.
+    static GlobalParams& instance();
+
     // Builds the defaults, then reads the configuration file: configFileName when given and
     // found, else "pdfrc" in the user folder ($HOME, else "."), else in the program's folder.
     explicit GlobalParams(const std::string& configFileName = std::string());
     ~GlobalParams();
+    GlobalParams(const GlobalParams&) = delete;
+    GlobalParams& operator=(const GlobalParams&) = delete;
 
     // The two switches of the converters (drawing of vector graphics; pictures).
     bool convertGraphics = true;
@@ -152,6 +160,8 @@ private:
     void parseNameToUnicode(const std::vector<std::string>& tokens,
                             const std::string& fileName,
                             int lineNum);
+
+    static inline GlobalParams* current = nullptr;
 
     std::unique_ptr<GlobalParamsIniter> popplerParams;
 
