@@ -39,7 +39,9 @@ class pdf_uline_processor : public tk_singleton<pdf_uline_processor>
 {
 public:
     pdf_uline_processor();
-    virtual ~pdf_uline_processor();
+    // Not virtual: nothing derives from it, and the singleton registers before the object is
+    // complete.
+    ~pdf_uline_processor();
 
     // True when the path is flat (its height below kFlatHeight); its line then becomes the
     // pending line. Called for a path of exactly one subpath, before anything is painted.

@@ -13,7 +13,9 @@ class pdf_width_getter : public tk_singleton<pdf_width_getter>
 {
 public:
     pdf_width_getter();
-    virtual ~pdf_width_getter();
+    // Not virtual: nothing derives from it, and the singleton registers before the object is
+    // complete.
+    ~pdf_width_getter();
 
     // Makes the font of the following measurements: the face (its first 31 bytes), the size in
     // points (below 5.5 scaled by 0.9, above 10 by 1.1), bold, italic.

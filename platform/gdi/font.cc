@@ -242,3 +242,12 @@ double Font::advance_sum(std::u16string_view text) const
 }
 
 } // namespace gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, under Qt's font database, keeps caches it never frees; the leak checker of the
+// sanitizer builds is told so here, once for every program that draws or measures text.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
