@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <Object.h>
 #include <Array.h>
 #include <Dict.h>
+#include <Object.h>
 #include <Parser.h>
 #include <XRef.h>
 

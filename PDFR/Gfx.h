@@ -35,8 +35,7 @@ class OutputDev;
 class Gfx;
 
 // The operand kinds of the operator table.
-enum class ArgKind
-{
+enum class ArgKind {
     Bool,   // boolean
     Int,    // integer
     Num,    // integer or real
@@ -103,12 +102,7 @@ public:
 
 private:
     // The clip pending at the end of the current path.
-    enum class PendingClip
-    {
-        None,
-        Normal,
-        EvenOdd
-    };
+    enum class PendingClip { None, Normal, EvenOdd };
 
     void go(bool topLevel);
     void execOp(Object* cmd, Object args[], int numArgs);

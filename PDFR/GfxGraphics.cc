@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <Object.h>
 #include <Array.h>
 #include <Dict.h>
 #include <GfxState.h>
+#include <Object.h>
 #include <Parser.h>
 #include <Stream.h>
 
@@ -219,8 +219,8 @@ void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpace(arg->getName());
-    GfxColorSpace* cs = GfxColorSpace::parse(nullptr, obj.isNull() ? arg : &obj, nullptr,
-                                             helperState.get());
+    GfxColorSpace* cs =
+        GfxColorSpace::parse(nullptr, obj.isNull() ? arg : &obj, nullptr, helperState.get());
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
@@ -294,7 +294,9 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
         // so the pattern is recognised but not kept in the state.
         if (numArgs > 0 && args[numArgs - 1].isName()) {
             Object obj = res->lookupPattern(args[numArgs - 1].getName());
-            Dict* dict = obj.isStream() ? obj.streamGetDict() : obj.isDict() ? obj.getDict() : nullptr;
+            Dict* dict = obj.isStream() ? obj.streamGetDict()
+                         : obj.isDict() ? obj.getDict()
+                                        : nullptr;
             if (dict) {
                 Object type = dict->lookup("PatternType");
                 (void)(type.isInt() && type.getInt() == 1);

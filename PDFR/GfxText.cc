@@ -210,8 +210,8 @@ void Gfx::doShowText(const GooString* s)
         originX *= state->getHorizTextSize();
         originY *= state->getVertTextSize();
         state->textTransformDelta(originX, originY, &tOriginX, &tOriginY);
-        out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy,
-                      tOriginX, tOriginY, code, u, uLen);
+        out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy, tOriginX,
+                      tOriginY, code, u, uLen);
         state->shift(tdx, tdy);
         p += n;
         len -= n;

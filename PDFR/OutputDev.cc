@@ -114,8 +114,8 @@ void OutputDev::clip(GfxState*) {}
 void OutputDev::eoClip(GfxState*) {}
 void OutputDev::beginString(GfxState*, const GooString*) {}
 void OutputDev::endString(GfxState*) {}
-void OutputDev::drawChar(GfxState*, double, double, double, double, double, double, CharCode,
-                         const Unicode16*, int)
+void OutputDev::drawChar(
+    GfxState*, double, double, double, double, double, double, CharCode, const Unicode16*, int)
 {
 }
 void OutputDev::drawString(GfxState*, const GooString*) {}
@@ -132,8 +132,8 @@ void OutputDev::skipImageData(Stream* str, long long count)
     str->close();
 }
 
-void OutputDev::drawImageMask(GfxState*, Object*, Stream* str, int width, int height, bool,
-                              bool inlineImg)
+void OutputDev::drawImageMask(
+    GfxState*, Object*, Stream* str, int width, int height, bool, bool inlineImg)
 {
     if (!inlineImg || width <= 0 || height <= 0)
         return;
@@ -142,13 +142,19 @@ void OutputDev::drawImageMask(GfxState*, Object*, Stream* str, int width, int he
     skipImageData(str, clampedProduct(height, rowBytes));
 }
 
-void OutputDev::drawImage(GfxState*, Object*, Stream* str, int width, int height,
-                          GfxImageColorMap* colorMap, const int*, bool inlineImg)
+void OutputDev::drawImage(GfxState*,
+                          Object*,
+                          Stream* str,
+                          int width,
+                          int height,
+                          GfxImageColorMap* colorMap,
+                          const int*,
+                          bool inlineImg)
 {
     if (!inlineImg || width <= 0 || height <= 0 || !colorMap)
         return;
-    const long long bitsPerRow = static_cast<long long>(width) * colorMap->getNumPixelComps() *
-                                 colorMap->getBits();
+    const long long bitsPerRow =
+        static_cast<long long>(width) * colorMap->getNumPixelComps() * colorMap->getBits();
     skipImageData(str, clampedProduct(height, (bitsPerRow + 7) / 8));
 }
 

@@ -83,8 +83,8 @@ public:
     virtual void updateAll(GfxState* state);
     // 14: after "cm" and at the start of forms and annotation appearances, with the matrix
     // that was concatenated.
-    virtual void updateCTM(GfxState* state, double m11, double m12, double m21, double m22,
-                           double m31, double m32);
+    virtual void updateCTM(
+        GfxState* state, double m11, double m12, double m21, double m22, double m31, double m32);
     virtual void updateLineDash(GfxState* state);      // 15
     virtual void updateFlatness(GfxState* state);      // 16
     virtual void updateLineJoin(GfxState* state);      // 17
@@ -97,14 +97,14 @@ public:
     virtual void updateStrokeOpacity(GfxState* state); // 24
 
     //----- update text state
-    virtual void updateFont(GfxState* state);        // 25
-    virtual void updateTextMat(GfxState* state);     // 26
-    virtual void updateCharSpace(GfxState* state);   // 27
-    virtual void updateRender(GfxState* state);      // 28
-    virtual void updateRise(GfxState* state);        // 29
-    virtual void updateWordSpace(GfxState* state);   // 30
+    virtual void updateFont(GfxState* state);         // 25
+    virtual void updateTextMat(GfxState* state);      // 26
+    virtual void updateCharSpace(GfxState* state);    // 27
+    virtual void updateRender(GfxState* state);       // 28
+    virtual void updateRise(GfxState* state);         // 29
+    virtual void updateWordSpace(GfxState* state);    // 30
     virtual void updateHorizScaling(GfxState* state); // 31
-    virtual void updateTextPos(GfxState* state);     // 32
+    virtual void updateTextPos(GfxState* state);      // 32
     // 33: per number of a "TJ" array, with the number as written (thousandths of text space).
     virtual void updateTextShift(GfxState* state, double shift);
 
@@ -126,8 +126,15 @@ public:
     // applied, the CTM not); dx, dy: its displacement; originX, originY: the glyph origin
     // offset; both also through the text matrix without translation. u: uLen 16-bit Unicode
     // units (uLen may be 0).
-    virtual void drawChar(GfxState* state, double x, double y, double dx, double dy,
-                          double originX, double originY, CharCode code, const Unicode16* u,
+    virtual void drawChar(GfxState* state,
+                          double x,
+                          double y,
+                          double dx,
+                          double dy,
+                          double originX,
+                          double originY,
+                          CharCode code,
+                          const Unicode16* u,
                           int uLen);
     // 42: never called (every device answers true to useDrawChar).
     virtual void drawString(GfxState* state, const GooString* s);
@@ -136,13 +143,23 @@ public:
     // ref: the unresolved XObject entry for "Do" (usually an indirect reference), null for an
     // inline image. The base behaviour reads and discards an inline image's data, so that the
     // interpreter finds "EI" right behind it: height * ((width + 7) / 8) bytes.
-    virtual void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
-                               bool invert, bool inlineImg); // 43
+    virtual void drawImageMask(GfxState* state,
+                               Object* ref,
+                               Stream* str,
+                               int width,
+                               int height,
+                               bool invert,
+                               bool inlineImg); // 43
     // maskColors: null, or 2 values (min, max) per colour component (at most 2 * 8).
     // The base behaviour discards height * ((width * components * bits + 7) / 8) bytes of an
     // inline image.
-    virtual void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                           GfxImageColorMap* colorMap, const int* maskColors,
+    virtual void drawImage(GfxState* state,
+                           Object* ref,
+                           Stream* str,
+                           int width,
+                           int height,
+                           GfxImageColorMap* colorMap,
+                           const int* maskColors,
                            bool inlineImg); // 44
 
 protected:

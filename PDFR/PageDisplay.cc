@@ -21,8 +21,8 @@ void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog
         rotate += 360;
 
     // The constructor starts the page: startPage, setDefaultCTM, updateAll, the crop clip.
-    auto gfx = std::make_unique<Gfx>(xref, out, num, getResourceDict(), dpi, getBox(),
-                                     isCropped(), getCropBox(), rotate);
+    auto gfx = std::make_unique<Gfx>(xref, out, num, getResourceDict(), dpi, getBox(), isCropped(),
+                                     getCropBox(), rotate);
     try {
         Object contents = getContents();
         if (!contents.isNull())

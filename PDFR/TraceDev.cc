@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include <Object.h>
 #include <GfxState.h>
+#include <Object.h>
 #include <Stream.h>
 #include <goo/GooString.h>
 
@@ -169,8 +169,14 @@ void TraceDev::startPage(int pageNum, GfxState* state)
          num(state->getPageHeight()));
 }
 
-void TraceDev::endPage() { line("endPage"); }
-void TraceDev::dump() { line("dump"); }
+void TraceDev::endPage()
+{
+    line("endPage");
+}
+void TraceDev::dump()
+{
+    line("dump");
+}
 
 void TraceDev::drawLink(Link* link, Catalog*)
 {
@@ -180,12 +186,21 @@ void TraceDev::drawLink(Link* link, Catalog*)
     line("drawLink " + nums(r, 4));
 }
 
-void TraceDev::saveState(GfxState*) { line("saveState"); }
-void TraceDev::restoreState(GfxState* state) { line("restoreState ctm=" + nums(state->getCTM(), 6)); }
-void TraceDev::updateAll(GfxState*) { line("updateAll"); }
+void TraceDev::saveState(GfxState*)
+{
+    line("saveState");
+}
+void TraceDev::restoreState(GfxState* state)
+{
+    line("restoreState ctm=" + nums(state->getCTM(), 6));
+}
+void TraceDev::updateAll(GfxState*)
+{
+    line("updateAll");
+}
 
-void TraceDev::updateCTM(GfxState* state, double m11, double m12, double m21, double m22,
-                         double m31, double m32)
+void TraceDev::updateCTM(
+    GfxState* state, double m11, double m12, double m21, double m22, double m31, double m32)
 {
     const double m[6] = {m11, m12, m21, m22, m31, m32};
     line("updateCTM " + nums(m, 6) + " ctm=" + nums(state->getCTM(), 6));
@@ -198,7 +213,10 @@ void TraceDev::updateLineDash(GfxState* state)
     line("updateLineDash [" + nums(dash.data(), static_cast<int>(dash.size())) + "] " + num(phase));
 }
 
-void TraceDev::updateFlatness(GfxState* state) { line("updateFlatness " + num(state->getFlatness())); }
+void TraceDev::updateFlatness(GfxState* state)
+{
+    line("updateFlatness " + num(state->getFlatness()));
+}
 void TraceDev::updateLineJoin(GfxState* state)
 {
     line("updateLineJoin " + std::to_string(state->getLineJoin()));
@@ -249,19 +267,34 @@ void TraceDev::updateFont(GfxState* state)
          num(state->getFontSize()) + " wmode=" + std::to_string(font->getWMode()));
 }
 
-void TraceDev::updateTextMat(GfxState* state) { line("updateTextMat " + nums(state->getTextMat(), 6)); }
-void TraceDev::updateCharSpace(GfxState* state) { line("updateCharSpace " + num(state->getCharSpace())); }
-void TraceDev::updateRender(GfxState* state) { line("updateRender " + std::to_string(state->getRender())); }
-void TraceDev::updateRise(GfxState* state) { line("updateRise " + num(state->getRise())); }
-void TraceDev::updateWordSpace(GfxState* state) { line("updateWordSpace " + num(state->getWordSpace())); }
+void TraceDev::updateTextMat(GfxState* state)
+{
+    line("updateTextMat " + nums(state->getTextMat(), 6));
+}
+void TraceDev::updateCharSpace(GfxState* state)
+{
+    line("updateCharSpace " + num(state->getCharSpace()));
+}
+void TraceDev::updateRender(GfxState* state)
+{
+    line("updateRender " + std::to_string(state->getRender()));
+}
+void TraceDev::updateRise(GfxState* state)
+{
+    line("updateRise " + num(state->getRise()));
+}
+void TraceDev::updateWordSpace(GfxState* state)
+{
+    line("updateWordSpace " + num(state->getWordSpace()));
+}
 void TraceDev::updateHorizScaling(GfxState* state)
 {
     line("updateHorizScaling " + num(state->getHorizScaling()));
 }
 void TraceDev::updateTextPos(GfxState* state)
 {
-    line("updateTextPos " + num(state->getCurX()) + " " + num(state->getCurY()) + " line=" +
-         num(state->getLineX()) + " " + num(state->getLineY()));
+    line("updateTextPos " + num(state->getCurX()) + " " + num(state->getCurY()) +
+         " line=" + num(state->getLineX()) + " " + num(state->getLineY()));
 }
 void TraceDev::updateTextShift(GfxState* state, double shift)
 {
@@ -269,17 +302,46 @@ void TraceDev::updateTextShift(GfxState* state, double shift)
          num(state->getCurY()));
 }
 
-void TraceDev::stroke(GfxState* state) { line("stroke " + pathText(state)); }
-void TraceDev::fill(GfxState* state) { line("fill " + pathText(state)); }
-void TraceDev::eoFill(GfxState* state) { line("eoFill " + pathText(state)); }
-void TraceDev::clip(GfxState* state) { line("clip " + pathText(state) + " " + clipText(state)); }
-void TraceDev::eoClip(GfxState* state) { line("eoClip " + pathText(state) + " " + clipText(state)); }
+void TraceDev::stroke(GfxState* state)
+{
+    line("stroke " + pathText(state));
+}
+void TraceDev::fill(GfxState* state)
+{
+    line("fill " + pathText(state));
+}
+void TraceDev::eoFill(GfxState* state)
+{
+    line("eoFill " + pathText(state));
+}
+void TraceDev::clip(GfxState* state)
+{
+    line("clip " + pathText(state) + " " + clipText(state));
+}
+void TraceDev::eoClip(GfxState* state)
+{
+    line("eoClip " + pathText(state) + " " + clipText(state));
+}
 
-void TraceDev::beginString(GfxState*, const GooString* s) { line("beginString " + quoted(s)); }
-void TraceDev::endString(GfxState*) { line("endString"); }
+void TraceDev::beginString(GfxState*, const GooString* s)
+{
+    line("beginString " + quoted(s));
+}
+void TraceDev::endString(GfxState*)
+{
+    line("endString");
+}
 
-void TraceDev::drawChar(GfxState*, double x, double y, double dx, double dy, double originX,
-                        double originY, CharCode code, const Unicode16* u, int uLen)
+void TraceDev::drawChar(GfxState*,
+                        double x,
+                        double y,
+                        double dx,
+                        double dy,
+                        double originX,
+                        double originY,
+                        CharCode code,
+                        const Unicode16* u,
+                        int uLen)
 {
     std::string s = "drawChar " + num(x) + " " + num(y) + " " + num(dx) + " " + num(dy) + " " +
                     num(originX) + " " + num(originY) + " code=" + std::to_string(code) + " u=";
@@ -291,18 +353,27 @@ void TraceDev::drawChar(GfxState*, double x, double y, double dx, double dy, dou
     line(s);
 }
 
-void TraceDev::drawString(GfxState*, const GooString* s) { line("drawString " + quoted(s)); }
+void TraceDev::drawString(GfxState*, const GooString* s)
+{
+    line("drawString " + quoted(s));
+}
 
-void TraceDev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
-                             bool invert, bool inlineImg)
+void TraceDev::drawImageMask(
+    GfxState* state, Object* ref, Stream* str, int width, int height, bool invert, bool inlineImg)
 {
     line("drawImageMask " + std::to_string(width) + "x" + std::to_string(height) + refText(ref) +
          (inlineImg ? " inline" : "") + (invert ? " invert" : ""));
     OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
 }
 
-void TraceDev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                         GfxImageColorMap* colorMap, const int* maskColors, bool inlineImg)
+void TraceDev::drawImage(GfxState* state,
+                         Object* ref,
+                         Stream* str,
+                         int width,
+                         int height,
+                         GfxImageColorMap* colorMap,
+                         const int* maskColors,
+                         bool inlineImg)
 {
     std::string s = "drawImage " + std::to_string(width) + "x" + std::to_string(height) +
                     refText(ref) + (inlineImg ? " inline" : "");

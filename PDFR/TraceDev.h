@@ -54,7 +54,12 @@ public:
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
     void updateAll(GfxState* state) override;
-    void updateCTM(GfxState* state, double m11, double m12, double m21, double m22, double m31,
+    void updateCTM(GfxState* state,
+                   double m11,
+                   double m12,
+                   double m21,
+                   double m22,
+                   double m31,
                    double m32) override;
     void updateLineDash(GfxState* state) override;
     void updateFlatness(GfxState* state) override;
@@ -82,13 +87,32 @@ public:
     void eoClip(GfxState* state) override;
     void beginString(GfxState* state, const GooString* s) override;
     void endString(GfxState* state) override;
-    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
-                  double originY, CharCode code, const Unicode16* u, int uLen) override;
+    void drawChar(GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  CharCode code,
+                  const Unicode16* u,
+                  int uLen) override;
     void drawString(GfxState* state, const GooString* s) override;
-    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
-                       bool invert, bool inlineImg) override;
-    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                   GfxImageColorMap* colorMap, const int* maskColors, bool inlineImg) override;
+    void drawImageMask(GfxState* state,
+                       Object* ref,
+                       Stream* str,
+                       int width,
+                       int height,
+                       bool invert,
+                       bool inlineImg) override;
+    void drawImage(GfxState* state,
+                   Object* ref,
+                   Stream* str,
+                   int width,
+                   int height,
+                   GfxImageColorMap* colorMap,
+                   const int* maskColors,
+                   bool inlineImg) override;
 
     // A number as the trace writes it: classic locale, at most 4 decimals, no trailing zeros.
     static std::string num(double v);

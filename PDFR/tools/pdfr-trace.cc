@@ -17,7 +17,8 @@
 
 namespace {
 
-const char* const kUsage = "usage: pdfr-trace FILE [PAGE] [--no-links] [--dpi=N] [--password=TEXT]\n";
+const char* const kUsage =
+    "usage: pdfr-trace FILE [PAGE] [--no-links] [--dpi=N] [--password=TEXT]\n";
 
 bool parseInt(const std::string& s, int* out)
 {
