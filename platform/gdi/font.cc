@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/codepage.h"
 #include "platform/gdi/gdi.h"
 
 namespace gdi {
@@ -89,12 +90,6 @@ bool installed(const std::string& family)
     return !family.empty() && QFontDatabase::hasFamily(QString::fromStdString(family));
 }
 
-// The ANSI code page of this process: Windows-1252. The 0x80-0x9F range differs from Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 QString to_qstring(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
@@ -120,14 +115,8 @@ void ensure_gui()
     });
 }
 
-std::u16string decode_ansi(std::string_view bytes)
-{
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (unsigned char b : bytes)
-        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b));
-    return out;
-}
+// The process's ANSI code page is the engine's setting (platform/codepage.h).
+std::u16string decode_ansi(std::string_view bytes) { return platform::ansi_to_utf16(bytes); }
 
 LogFont system_logfont()
 {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/codepage.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -99,8 +100,13 @@ TEST(GdiFont, MeasurementHasNoKerning)
 
 TEST(GdiFont, AnsiBytesDecodeInTheAnsiCodePage)
 {
+    platform::set_ansi_code_page(1252);
     EXPECT_EQ(gdi::decode_ansi("A\x80\xe9"), u"A\u20ac\u00e9");
     EXPECT_EQ(gdi::decode_ansi(std::string_view("\0z", 2)), std::u16string(u"\0z", 2));
+    platform::set_ansi_code_page(932);
+    EXPECT_EQ(gdi::decode_ansi("\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"),
+              u"\uFF2D\uFF33 \u660E\u671D");
+    platform::set_ansi_code_page(0);
 }
 
 TEST(GdiFont, WorkerThreadMeasuresAlike)
