@@ -60,12 +60,12 @@ const struct
 // Poppler's diagnostics go to the trace log, never to the terminal.
 void popplerError(ErrorCategory, Goffset pos, const char* msg)
 {
-    tk_log(3, "Poppler (%lld): %s", static_cast<long long>(pos), msg ? msg : "");
+    tk_log(1, "Poppler (%lld): %s", static_cast<long long>(pos), msg ? msg : "");
 }
 
 void configError(const char* what, const std::string& cmd, const std::string& file, int line)
 {
-    tk_log(3, what, cmd.c_str(), file.c_str(), line);
+    tk_log(1, what, cmd.c_str(), file.c_str(), line);
 }
 
 // The last component of a path ("/" or "\" separated).
@@ -421,7 +421,7 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
         yesNo(&errQuiet);
     } else if (cmd == "fontpath" || cmd == "fontmap") {
         configError("Unknown config file command '%s' (%s:%d)", cmd, fileName, lineNum);
-        tk_log(3, "%s", "-- the config file format has changed");
+        tk_log(1, "%s", "-- the config file format has changed");
     } else {
         configError("Unknown config file command '%s' (%s:%d)", cmd, fileName, lineNum);
     }
