@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <Object.h> // before Array.h, whose inline uses need it first
+
 #include <Array.h>
 #include <Dict.h>
-#include <Object.h>
 #include <Parser.h>
 #include <XRef.h>
 

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <Object.h> // before Array.h, whose inline uses need it first
+
 #include <Array.h>
 #include <Dict.h>
 #include <GfxState.h>
-#include <Object.h>
 #include <Parser.h>
 #include <Stream.h>
 
