@@ -249,15 +249,13 @@ void CBmpProc::FillPolygon(const gdi::Point* points, int count, int /*unused*/, 
     m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode), color, m_hClipRgn);
 }
 
-void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const char* face,
-                        int width, int height, bool bold, bool italic, gdi::COLORREF color,
-                        gdi::COLORREF strokeColor, int renderMode, double angle, bool vertical)
+CBmpProc::TextPlacement CBmpProc::PlaceText(int x, int y, char16_t first, const char* face,
+                                             int width, int height, bool bold, bool italic,
+                                             double angle, bool vertical) const
 {
-    if (!face || !text || count <= 0)
-        return;
     // Whole degrees, truncating toward zero: -0.6 becomes 0, 359.6 becomes 360.
     const int a = to_int(std::clamp(angle, -1e6, 1e6) + 0.5);
-    std::string name(face);
+    std::string name(face ? face : "");
 
     gdi::LogFont lf = gdi::system_logfont();
     lf.lfHeight = height;
@@ -271,7 +269,7 @@ void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const cha
     if (vertical) {
         if (!name.empty() && name[0] == '@')
             name.erase(0, 1);
-        if (needs_vertical_form(text[0])) {
+        if (needs_vertical_form(first)) {
             // Nudge the turned glyph onto the column of its neighbours.
             const double r = a * 0.017453292519444445;
             x = to_int(x - double(width) * std::sin(r));
@@ -303,6 +301,20 @@ void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const cha
         e -= 3600;
     lf.lfEscapement = lf.lfOrientation = e;
     lf.lfFaceName = name;
+    return {lf, x, y};
+}
+
+void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const char* face,
+                        int width, int height, bool bold, bool italic, gdi::COLORREF color,
+                        gdi::COLORREF strokeColor, int renderMode, double angle, bool vertical)
+{
+    if (!face || !text || count <= 0)
+        return;
+    TextPlacement place =
+        PlaceText(x, y, text[0], face, width, height, bold, italic, angle, vertical);
+    gdi::LogFont& lf = place.font;
+    x = place.x;
+    y = place.y;
 
     std::unique_ptr<gdi::Font> font = gdi::Font::create(lf);
     if (!font) {

@@ -56,6 +56,16 @@ public:
     void DrawText(int x, int y, const char16_t* text, int count, const char* face, int width,
                   int height, bool bold, bool italic, gdi::COLORREF color,
                   gdi::COLORREF strokeColor, int renderMode, double angle, bool vertical);
+    // The font and baseline origin with which DrawText draws a run whose first code unit is
+    // `first`: after the name mapping, the vertical form of the face and its nudge.
+    struct TextPlacement
+    {
+        gdi::LogFont font;
+        int x = 0;
+        int y = 0;
+    };
+    TextPlacement PlaceText(int x, int y, char16_t first, const char* face, int width, int height,
+                            bool bold, bool italic, double angle, bool vertical) const;
     // Draws a DIB picture (bit count 1, 4, 8, 24, 32; a 1-bit picture paints its set bits in
     // maskColor) halftone-scaled into (x, y, destWidth, destHeight); pixels that come out exactly
     // white (0xFFFFFF) leave the page unchanged. 0 when bits is none or the drawing failed.
