@@ -493,8 +493,10 @@ void PBMOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
     ImageStream imgStr(str, width, nComps, nBits);
     imgStr.reset();
     int ti = 0;
+    // The end of the data is looked for after each row (a DCT stream answers EOF to a look
+    // before its first read): rows after it stay white.
     for (int sr = 0; sr < height && ti < rh; ++sr) {
-        if (str->lookChar() == EOF)
+        if (sr > 0 && str->lookChar() == EOF)
             break;
         if (row[static_cast<std::size_t>(ti)] != sr) {
             imgStr.skipLine();

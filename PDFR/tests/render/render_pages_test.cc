@@ -161,6 +161,30 @@ TEST_F(RenderPages, PicturesPutTheirTopRowWhereAViewerSeesIt)
     }
 }
 
+// Whether each channel lies within `tol` of the expected colour's.
+::testing::AssertionResult near(gdi::COLORREF got, gdi::COLORREF want, int tol = 24)
+{
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((got >> shift) & 0xFF);
+        const int b = static_cast<int>((want >> shift) & 0xFF);
+        if (a - b > tol || b - a > tol)
+            return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(RenderPages, DctPictureIsDrawnInFull)
+{
+    // A regression: the end of the data was looked for before the first row was read, which a
+    // DCT stream answers with EOF, so no DCT picture was ever drawn.
+    show("render-image-dct.pdf"); // box x 20 ... 100, y 20 ... 80
+    EXPECT_TRUE(near(at(40, 35), kRed));
+    EXPECT_TRUE(near(at(80, 35), kGreen));
+    EXPECT_TRUE(near(at(40, 65), kBlue));
+    EXPECT_TRUE(near(at(80, 75), kBlue));
+    EXPECT_EQ(at(10, 10), kWhite);
+}
+
 TEST_F(RenderPages, ColourKeyedAndWhitePixelsArePaintedInTheirStandInColours)
 {
     // Four pixels in x 10 ... 50, y 40 ... 50: black and (5, 5, 5) lie in the key range
