@@ -8,9 +8,9 @@ namespace pdfr {
 namespace {
 
 // The subtypes whose appearance is drawn; Link, Popup and the rest never are.
-const char* const kDrawnSubtypes[] = {"Widget",    "Ink",       "Line",      "Square", "Circle",
-                                      "Highlight", "StrikeOut", "Underline", "FreeText",
-                                      "Text",      "Sound",     "Stamp",     "FileAttachment"};
+const char* const kDrawnSubtypes[] = {
+    "Widget",    "Ink",      "Line", "Square", "Circle", "Highlight",     "StrikeOut",
+    "Underline", "FreeText", "Text", "Sound",  "Stamp",  "FileAttachment"};
 
 } // namespace
 

@@ -62,9 +62,9 @@ bool Catalog::readPageTree(Dict* node,
             return false;
         Object kid = kids.arrayGet(i);
         if (kid.isDict("Page")) {
-            auto page = std::make_unique<Page>(xref, static_cast<int>(pages.size()) + 1,
-                                               kid.getDict(),
-                                               std::make_unique<PageAttrs>(&attrs, kid.getDict()));
+            auto page =
+                std::make_unique<Page>(xref, static_cast<int>(pages.size()) + 1, kid.getDict(),
+                                       std::make_unique<PageAttrs>(&attrs, kid.getDict()));
             if (!page->isOk())
                 return false;
             pages.push_back(std::move(page));

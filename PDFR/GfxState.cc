@@ -90,10 +90,10 @@ GfxState::GfxState(const GfxState& other)
       miterLimit(other.miterLimit), font(other.font), fontSize(other.fontSize),
       horizTextSize(other.horizTextSize), vertTextSize(other.vertTextSize),
       charSpace(other.charSpace), wordSpace(other.wordSpace), horizScaling(other.horizScaling),
-      leading(other.leading), rise(other.rise), render(other.render),
-      path(other.path->copy()), curX(other.curX), curY(other.curY), lineX(other.lineX),
-      lineY(other.lineY), clipXMin(other.clipXMin), clipYMin(other.clipYMin),
-      clipXMax(other.clipXMax), clipYMax(other.clipYMax), saved(nullptr)
+      leading(other.leading), rise(other.rise), render(other.render), path(other.path->copy()),
+      curX(other.curX), curY(other.curY), lineX(other.lineX), lineY(other.lineY),
+      clipXMin(other.clipXMin), clipYMin(other.clipYMin), clipXMax(other.clipXMax),
+      clipYMax(other.clipYMax), saved(nullptr)
 {
     for (int i = 0; i < 6; ++i) {
         ctm[i] = other.ctm[i];

@@ -188,7 +188,7 @@ public:
 
 private:
     double ctm[6];
-    double px1, py1, px2, py2; // page corners, user space
+    double px1, py1, px2, py2;    // page corners, user space
     double pageWidth, pageHeight; // device units
     int rotate;
 

@@ -26,8 +26,8 @@ namespace pdfr {
 
 namespace {
 
-constexpr size_t kMaxPath = 260; // bytes; a longer candidate path is skipped
-constexpr size_t kMaxFullPath = 256; // bytes; a longer full path is skipped
+constexpr size_t kMaxPath = 260;        // bytes; a longer candidate path is skipped
+constexpr size_t kMaxFullPath = 256;    // bytes; a longer full path is skipped
 constexpr size_t kMaxProgramPath = 512; // bytes; the program's own path fills no more
 constexpr int kConfigPiece = 510; // bytes; a longer configuration line goes on as the next piece
 constexpr int kNameToUnicodePiece = 255; // bytes per line of a "nameToUnicode" file
@@ -374,9 +374,9 @@ void GlobalParams::parseLine(const std::string& line, const std::string& fileNam
         yesNo(&psDuplex);
     } else if (cmd == "psLevel") {
         static const std::pair<const char*, PSLevel> words[] = {{"level1", PSLevel::level1},
-                                                                 {"level1sep", PSLevel::level1Sep},
-                                                                 {"level2", PSLevel::level2},
-                                                                 {"level2sep", PSLevel::level2Sep}};
+                                                                {"level1sep", PSLevel::level1Sep},
+                                                                {"level2", PSLevel::level2},
+                                                                {"level2sep", PSLevel::level2Sep}};
         bool found = false;
         for (const auto& [word, v] : words) {
             if (n == 2 && tokens[1] == word) {
@@ -493,9 +493,8 @@ FILE* GlobalParams::findToUnicodeFile(const std::string& name) const
     return nullptr;
 }
 
-std::string GlobalParams::findFontFile(const std::string& fontName,
-                                       const char* ext1,
-                                       const char* ext2) const
+std::string
+GlobalParams::findFontFile(const std::string& fontName, const char* ext1, const char* ext2) const
 {
     if (!safeName(fontName))
         return std::string();

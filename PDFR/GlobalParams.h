@@ -5,8 +5,8 @@
 //
 // One instance lives while a converter lives (the converter creates and deletes it); it
 // registers itself in its constructor (a second one at the same time is an internal error) and
-// clears the registration in its destructor.  It also keeps Poppler's own global parameters alive, with
-// an error callback that prints nothing, so it must exist before any PDF is opened.
+// clears the registration in its destructor.  It also keeps Poppler's own global parameters alive,
+// with an error callback that prints nothing, so it must exist before any PDF is opened.
 #pragma once
 
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include <vector>
 
 #include <CharTypes.h>
-
 
 class GlobalParamsIniter;
 class UnicodeMap;
@@ -33,42 +32,24 @@ namespace pdfr {
 // other users.  Returns null when no candidate opens.
 FILE* openResourceFile(const std::string& path, const char* mode);
 
-enum class PSLevel
-{
-    level1 = 0,
-    level1Sep = 1,
-    level2 = 2,
-    level2Sep = 3
-};
+enum class PSLevel { level1 = 0, level1Sep = 1, level2 = 2, level2Sep = 3 };
 
-enum class EndOfLineKind
-{
+enum class EndOfLineKind {
     eolUnix = 0, // LF
-    eolDOS = 1, // CR LF
-    eolMac = 2 // CR
+    eolDOS = 1,  // CR LF
+    eolMac = 2   // CR
 };
 
-enum class FontRastControl
-{
-    none = 0,
-    plain = 1,
-    low = 2,
-    high = 3
-};
+enum class FontRastControl { none = 0, plain = 1, low = 2, high = 3 };
 
-enum class DisplayFontParamKind
-{
-    displayFontX,
-    displayFontT1,
-    displayFontTT
-};
+enum class DisplayFontParamKind { displayFontX, displayFontT1, displayFontTT };
 
 // A display font: its name and either an XLFD pattern with an encoding, or a font file.
 struct DisplayFontParam
 {
     std::string name;
     DisplayFontParamKind kind = DisplayFontParamKind::displayFontX;
-    std::string xlfd; // kind X
+    std::string xlfd;     // kind X
     std::string encoding; // kind X
     std::string fileName; // kinds Type 1 and TrueType
 };
@@ -111,7 +92,8 @@ public:
     bool hasConfiguredName(const char* charName, Unicode* u) const;
     const DisplayFontParam* getDisplayFont(const std::string& fontName) const;
     const DisplayFontParam* getDisplayCIDFont(const std::string& collection) const;
-    // Poppler's CID-to-Unicode map of a collection (from the installed poppler-data).
+    // Poppler's CID-to-Unicode map of a collection (from the installed poppler-data), with a
+    // reference the caller gives back with decRefCnt; null when none.
     CharCodeToUnicode* getCIDToUnicode(const std::string& collection) const;
     // The output encoding of a name: a resident map ("Latin1", "ASCII7", "Symbol",
     // "ZapfDingbats", "UTF-8"), else one loaded from the encoding's "unicodeMap" file, else

@@ -166,8 +166,8 @@ void PDFDoc::checkEncryption(bool popplerRefused)
     permissions = p.getInt();
 
     if (!((encVersion == 1 || encVersion == 2) && (encRevision == 2 || encRevision == 3))) {
-        tk_log(2, "Unsupported version/revision (%d/%d) of Standard security handler",
-               encVersion, encRevision);
+        tk_log(2, "Unsupported version/revision (%d/%d) of Standard security handler", encVersion,
+               encRevision);
         pdf_error_messages::throw_cannot_read();
     }
     Object id0 = id.arrayGetLength() > 0 ? id.arrayGet(0) : Object();

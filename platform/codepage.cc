@@ -88,7 +88,9 @@ int derive_from_locale()
 
 int code_page_for_locale(std::string_view locale)
 {
-    auto starts = [&](std::string_view prefix) { return locale.substr(0, prefix.size()) == prefix; };
+    auto starts = [&](std::string_view prefix) {
+        return locale.substr(0, prefix.size()) == prefix;
+    };
     if (starts("ja"))
         return 932;
     if (starts("zh_CN") || starts("zh_SG"))

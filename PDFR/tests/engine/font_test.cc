@@ -105,8 +105,8 @@ TEST_F(Fonts, PropertiesOfEachFont)
         bool alias, embedded, cid;
         int winCharSet;
     } cases[] = {
-        {"TT", false, false, false, 1}, {"AR", true, false, false, 1},
-        {"EM", false, true, false, 1},  {"HV", true, false, false, 1},
+        {"TT", false, false, false, 1},  {"AR", true, false, false, 1},
+        {"EM", false, true, false, 1},   {"HV", true, false, false, 1},
         {"V1", false, false, true, 128}, // WinCharSet 128 in the descendant font
         {"H1", false, false, true, 1},   // given as a name: ignored
         {"H2", false, false, true, 1},   // given as a real: ignored

@@ -174,8 +174,9 @@ TEST_F(GlobalParamsTest, EachCommandAndItsBadForms)
          [](P p) { EXPECT_EQ(p.getPSLevel(), pdfr::PSLevel::level1Sep); }},
         {"level unknown word", "psLevel level3\n",
          [](P p) { EXPECT_EQ(p.getPSLevel(), pdfr::PSLevel::level2); }},
-        {"yes/no flags", "psDuplex yes\npsEmbedType1 no\npsEmbedTrueType no\npsOPI yes\n"
-                         "mapNumericCharNames no\nerrQuiet yes\n",
+        {"yes/no flags",
+         "psDuplex yes\npsEmbedType1 no\npsEmbedTrueType no\npsOPI yes\n"
+         "mapNumericCharNames no\nerrQuiet yes\n",
          [](P p) {
              EXPECT_TRUE(p.getPSDuplex());
              EXPECT_FALSE(p.getPSEmbedType1());
@@ -199,8 +200,9 @@ TEST_F(GlobalParamsTest, EachCommandAndItsBadForms)
              EXPECT_EQ(p.getT1libControl(), pdfr::FontRastControl::low);
              EXPECT_EQ(p.getFreeTypeControl(), pdfr::FontRastControl::none);
          }},
-        {"quoted folder with a blank", "cMapDir Adobe-Japan1 \"/some dir/cmap\"\n"
-                                       "cMapDir Adobe-Japan1 '/other'\n",
+        {"quoted folder with a blank",
+         "cMapDir Adobe-Japan1 \"/some dir/cmap\"\n"
+         "cMapDir Adobe-Japan1 '/other'\n",
          [](P p) {
              EXPECT_EQ(p.getCMapDirs("Adobe-Japan1"),
                        (std::vector<std::string>{"/some dir/cmap", "/other"}));
@@ -218,9 +220,10 @@ TEST_F(GlobalParamsTest, EachCommandAndItsBadForms)
              EXPECT_EQ(p.getToUnicodeDirs(), (std::vector<std::string>{"/t1", "/t2"}));
              EXPECT_EQ(p.getFontDirs(), (std::vector<std::string>{"/f"}));
          }},
-        {"display fonts", "displayFontT1 Foo /x/foo.pfb\ndisplayFontTT Bar /x/bar.ttf\n"
-                          "displayFontX Courier -misc-fixed ISO\ndisplayFontX Baz onlytwo\n"
-                          "displayCIDFontX Adobe-Japan1 -jis JISX0208\n",
+        {"display fonts",
+         "displayFontT1 Foo /x/foo.pfb\ndisplayFontTT Bar /x/bar.ttf\n"
+         "displayFontX Courier -misc-fixed ISO\ndisplayFontX Baz onlytwo\n"
+         "displayCIDFontX Adobe-Japan1 -jis JISX0208\n",
          [](P p) {
              ASSERT_NE(p.getDisplayFont("Foo"), nullptr);
              EXPECT_EQ(p.getDisplayFont("Foo")->kind, pdfr::DisplayFontParamKind::displayFontT1);
@@ -325,8 +328,7 @@ TEST_F(GlobalParamsTest, ResourceOpenerCandidateOrder)
         EXPECT_EQ(readAll(pdfr::openResourceFile(path, "r")), step.expected);
     }
     // A temporary folder that other users may write into is never looked in.
-    fs::permissions(tmp, fs::perms::owner_all | fs::perms::others_all,
-                    fs::perm_options::replace);
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::others_all, fs::perm_options::replace);
     EXPECT_EQ(readAll(pdfr::openResourceFile(path, "r")), "(none)");
     fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::replace);
     fs::remove(tmp / path);

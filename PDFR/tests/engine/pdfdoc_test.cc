@@ -75,8 +75,8 @@ TEST(DocumentGolden, ProbeOutputOfEveryEngineFixture)
     std::string actual;
     for (const char* args : runs) {
         actual += std::string("$ pdfr-probe ") + args + "\n";
-        const std::string cmd = "cd '" MW_FIXTURE_DIR "' && HOME=/nonexistent '" + probe + "' " +
-                                args + " 2>&1";
+        const std::string cmd =
+            "cd '" MW_FIXTURE_DIR "' && HOME=/nonexistent '" + probe + "' " + args + " 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[512];
@@ -132,7 +132,8 @@ TEST_F(Documents, EncryptionCheckTracesWhyItRefused)
         const char* trace;
     } cases[] = {
         {"engine-encrypt-filter.pdf", "Unknown security handler 'OtherSecurity'\r\n"},
-        {"engine-encrypt-v4.pdf", "Unsupported version/revision (4/4) of Standard security handler\r\n"},
+        {"engine-encrypt-v4.pdf",
+         "Unsupported version/revision (4/4) of Standard security handler\r\n"},
         {"engine-encrypt-o31.pdf", "Weird encryption info\r\n"},
         {"engine-encrypt-no-id.pdf", "Weird encryption info\r\n"},
         {"engine-encrypt-id-number.pdf", "Weird encryption info\r\n"},
@@ -216,8 +217,8 @@ TEST_F(Documents, PageAttributesAndAccessors)
     pdfr::Page* page = doc.getPage(2);
     EXPECT_EQ(page->getNum(), 2);
     // Bleed, trim and art boxes default to the crop box.
-    for (const PDFRectangle* r :
-         {page->getAttrs()->getBleedBox(), page->getAttrs()->getTrimBox(), page->getAttrs()->getArtBox()}) {
+    for (const PDFRectangle* r : {page->getAttrs()->getBleedBox(), page->getAttrs()->getTrimBox(),
+                                  page->getAttrs()->getArtBox()}) {
         EXPECT_EQ(*r, PDFRectangle(10, 10, 90, 90));
     }
     EXPECT_TRUE(page->getContentsNF().isNull());
