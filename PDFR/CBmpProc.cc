@@ -40,7 +40,10 @@ int to_int(double v)
     return int(v);
 }
 
-int clamp_int(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
+int clamp_int(std::int64_t v)
+{
+    return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+}
 
 // The colour table that GetDIBits gives for a bit count (the 16 VGA colours for 4 bits, a colour
 // cube and grey ramp for 8 bits); entries it does not fill stay 0xFF.
@@ -70,12 +73,11 @@ void fill_colour_table(gdi::BitmapInfo& info)
         put_quad(1, 255, 255, 255);
         break;
     case 4: {
-        static const int vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},
-                                       {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-                                       {0, 128, 128},   {192, 192, 192}, {128, 128, 128},
-                                       {255, 0, 0},     {0, 255, 0},   {255, 255, 0},
-                                       {0, 0, 255},     {255, 0, 255}, {0, 255, 255},
-                                       {255, 255, 255}};
+        static const int vga[16][3] = {
+            {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+            {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+            {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+            {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
         for (std::size_t i = 0; i < 16 && i * 4 < t.size(); ++i)
             put_quad(i, vga[i][0], vga[i][1], vga[i][2]);
         break;
@@ -175,7 +177,9 @@ int CBmpProc::Create(std::int64_t width, std::int64_t height, int bitCount, cons
     return 1;
 }
 
-int CBmpProc::CreateCompatible(std::int64_t width, std::int64_t height, const gdi::Surface* dc,
+int CBmpProc::CreateCompatible(std::int64_t width,
+                               std::int64_t height,
+                               const gdi::Surface* dc,
                                const void* bits)
 {
     if (width == 0 || height == 0)
@@ -210,8 +214,14 @@ void CBmpProc::GetRect(gdi::Rect* rect) const
         *rect = {0, 0, m_pBitmapInfo->bmiHeader.biWidth, m_pBitmapInfo->bmiHeader.biHeight};
 }
 
-int CBmpProc::Width() const { return m_bValid ? m_hBitmap.width() : 0; }
-int CBmpProc::Height() const { return m_bValid ? m_hBitmap.height() : 0; }
+int CBmpProc::Width() const
+{
+    return m_bValid ? m_hBitmap.width() : 0;
+}
+int CBmpProc::Height() const
+{
+    return m_bValid ? m_hBitmap.height() : 0;
+}
 
 std::uint32_t CBmpProc::GetPixel(int x, int y) const
 {
@@ -227,16 +237,19 @@ int CBmpProc::FillRect(gdi::COLORREF color, const gdi::Rect* rect)
     return 1;
 }
 
-void CBmpProc::DrawLines(int x0, int y0, int x1, int y1, int width, int style,
-                         gdi::COLORREF color)
+void CBmpProc::DrawLines(int x0, int y0, int x1, int y1, int width, int style, gdi::COLORREF color)
 {
     tk_log(1, "CBmpProc::DrawLines(x0=%d,y0=%d,x1=%d,y1=%d)", x0, y0, x1, y1);
     tk_log(1, "color=%08X, width=%d", color, width);
     m_hBitmap.line(x0, y0, x1, y1, width, style, color, m_hClipRgn);
 }
 
-void CBmpProc::FillPolygon(const gdi::Point* points, int count, int /*unused*/, int fillMode,
-                           int width, gdi::COLORREF color)
+void CBmpProc::FillPolygon(const gdi::Point* points,
+                           int count,
+                           int /*unused*/,
+                           int fillMode,
+                           int width,
+                           gdi::COLORREF color)
 {
     tk_log(1, "CBmpProc::FillPolygon(%d)", count);
     tk_log(1, "color=%08X, width=%d", color, width);
@@ -249,9 +262,16 @@ void CBmpProc::FillPolygon(const gdi::Point* points, int count, int /*unused*/, 
     m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode), color, m_hClipRgn);
 }
 
-CBmpProc::TextPlacement CBmpProc::PlaceText(int x, int y, char16_t first, const char* face,
-                                             int width, int height, bool bold, bool italic,
-                                             double angle, bool vertical) const
+CBmpProc::TextPlacement CBmpProc::PlaceText(int x,
+                                            int y,
+                                            char16_t first,
+                                            const char* face,
+                                            int width,
+                                            int height,
+                                            bool bold,
+                                            bool italic,
+                                            double angle,
+                                            bool vertical) const
 {
     // Whole degrees, truncating toward zero: -0.6 becomes 0, 359.6 becomes 360.
     const int a = to_int(std::clamp(angle, -1e6, 1e6) + 0.5);
@@ -304,9 +324,20 @@ CBmpProc::TextPlacement CBmpProc::PlaceText(int x, int y, char16_t first, const 
     return {lf, x, y};
 }
 
-void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const char* face,
-                        int width, int height, bool bold, bool italic, gdi::COLORREF color,
-                        gdi::COLORREF strokeColor, int renderMode, double angle, bool vertical)
+void CBmpProc::DrawText(int x,
+                        int y,
+                        const char16_t* text,
+                        int count,
+                        const char* face,
+                        int width,
+                        int height,
+                        bool bold,
+                        bool italic,
+                        gdi::COLORREF color,
+                        gdi::COLORREF strokeColor,
+                        int renderMode,
+                        double angle,
+                        bool vertical)
 {
     if (!face || !text || count <= 0)
         return;
@@ -349,8 +380,15 @@ void CBmpProc::DrawText(int x, int y, const char16_t* text, int count, const cha
     }
 }
 
-int CBmpProc::DrawImage(int bitCount, gdi::COLORREF maskColor, int srcWidth, int srcHeight,
-                        const void* bits, int x, int y, int destWidth, int destHeight)
+int CBmpProc::DrawImage(int bitCount,
+                        gdi::COLORREF maskColor,
+                        int srcWidth,
+                        int srcHeight,
+                        const void* bits,
+                        int x,
+                        int y,
+                        int destWidth,
+                        int destHeight)
 {
     tk_log(2, "CBmpProc::DrawImage(bitcount=%d, maskColor=%08X)", bitCount, maskColor);
     if (!bits)
@@ -414,8 +452,8 @@ int CBmpProc::SaveJpeg(std::FILE* file, int bitCount)
                 const std::size_t pad = (4 - row % 4) % 4;
                 std::vector<std::uint8_t> rgb(row * std::size_t(height));
                 for (std::size_t r = 0; r < std::size_t(height); ++r) {
-                    const std::uint8_t* in = dib.data() + (std::size_t(height) - 1 - r) *
-                                                              (row + pad);
+                    const std::uint8_t* in =
+                        dib.data() + (std::size_t(height) - 1 - r) * (row + pad);
                     std::uint8_t* out = rgb.data() + r * row;
                     for (std::size_t i = 0; i < row; i += 3) {
                         out[i] = in[i + 2];
@@ -423,8 +461,8 @@ int CBmpProc::SaveJpeg(std::FILE* file, int bitCount)
                         out[i + 2] = in[i];
                     }
                 }
-                written = write_page_jpeg(width, height, 255, kPageJpegFormatP6, rgb.data(),
-                                          file) == 0;
+                written =
+                    write_page_jpeg(width, height, 255, kPageJpegFormatP6, rgb.data(), file) == 0;
             }
         }
         if (derived)
@@ -452,8 +490,7 @@ std::string trim(std::string_view s)
 
 bool same_name(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -463,7 +500,9 @@ bool same_name(std::string_view a, std::string_view b)
 constexpr std::size_t kProfileValueMax = 31;
 
 // The raw value of the key, or false when the file, the section or the key is missing.
-bool find_profile_value(const std::string& path, std::string_view section, std::string_view key,
+bool find_profile_value(const std::string& path,
+                        std::string_view section,
+                        std::string_view key,
                         std::string& value)
 {
     std::ifstream in(path, std::ios::binary);
@@ -498,8 +537,10 @@ bool find_profile_value(const std::string& path, std::string_view section, std::
 
 } // namespace
 
-std::string profile_string(const std::string& path, std::string_view section,
-                           std::string_view key, std::string_view fallback)
+std::string profile_string(const std::string& path,
+                           std::string_view section,
+                           std::string_view key,
+                           std::string_view fallback)
 {
     std::string value;
     if (!find_profile_value(path, section, key, value))
@@ -509,7 +550,9 @@ std::string profile_string(const std::string& path, std::string_view section,
     return value;
 }
 
-int profile_int(const std::string& path, std::string_view section, std::string_view key,
+int profile_int(const std::string& path,
+                std::string_view section,
+                std::string_view key,
                 int fallback)
 {
     std::string value;
@@ -527,7 +570,10 @@ int profile_int(const std::string& path, std::string_view section, std::string_v
 
 CFontNameMapping::CFontNameMapping(std::string path) : path_(std::move(path)) {}
 
-std::string CFontNameMapping::program_folder() { return tk_get_module_dir(); }
+std::string CFontNameMapping::program_folder()
+{
+    return tk_get_module_dir();
+}
 
 CFontNameMapping& CFontNameMapping::instance()
 {

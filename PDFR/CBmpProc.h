@@ -26,11 +26,12 @@ public:
     // Makes the page bitmap on an empty object: bit count 1, 4, 8, 16, 24 or 32 (another is an
     // assertion). `bits`, when given, are the initial pixels as a DIB of that bit count.
     // 1 on success; 0 for a zero or negative size, a size beyond the surface caps, or no memory.
-    int Create(std::int64_t width, std::int64_t height, int bitCount,
-               const void* bits = nullptr);
+    int Create(std::int64_t width, std::int64_t height, int bitCount, const void* bits = nullptr);
     // Create with the bit count of the given surface (the screen's when none). 0 when width or
     // height is 0.
-    int CreateCompatible(std::int64_t width, std::int64_t height, const gdi::Surface* dc = nullptr,
+    int CreateCompatible(std::int64_t width,
+                         std::int64_t height,
+                         const gdi::Surface* dc = nullptr,
                          const void* bits = nullptr);
     // Releases the bitmap and the header; the object becomes empty.
     void Clear();
@@ -48,14 +49,29 @@ public:
     void DrawLines(int x0, int y0, int x1, int y1, int width, int style, gdi::COLORREF color);
     // Fills one polygon (fill mode 1 alternate, 2 winding); no outline. `unused` is ignored and
     // `width` only traced.
-    void FillPolygon(const gdi::Point* points, int count, int unused, int fillMode, int width,
+    void FillPolygon(const gdi::Point* points,
+                     int count,
+                     int unused,
+                     int fillMode,
+                     int width,
                      gdi::COLORREF color);
     // Draws a run of UTF-16 text with its baseline origin at (x, y): `face` the PDF font face,
     // `width` the character advance and `height` the font height in pixels, `renderMode` the PDF
     // text render mode 0 ... 7, `angle` the baseline angle in degrees.
-    void DrawText(int x, int y, const char16_t* text, int count, const char* face, int width,
-                  int height, bool bold, bool italic, gdi::COLORREF color,
-                  gdi::COLORREF strokeColor, int renderMode, double angle, bool vertical);
+    void DrawText(int x,
+                  int y,
+                  const char16_t* text,
+                  int count,
+                  const char* face,
+                  int width,
+                  int height,
+                  bool bold,
+                  bool italic,
+                  gdi::COLORREF color,
+                  gdi::COLORREF strokeColor,
+                  int renderMode,
+                  double angle,
+                  bool vertical);
     // The font and baseline origin with which DrawText draws a run whose first code unit is
     // `first`: after the name mapping, the vertical form of the face and its nudge.
     struct TextPlacement
@@ -64,13 +80,28 @@ public:
         int x = 0;
         int y = 0;
     };
-    TextPlacement PlaceText(int x, int y, char16_t first, const char* face, int width, int height,
-                            bool bold, bool italic, double angle, bool vertical) const;
+    TextPlacement PlaceText(int x,
+                            int y,
+                            char16_t first,
+                            const char* face,
+                            int width,
+                            int height,
+                            bool bold,
+                            bool italic,
+                            double angle,
+                            bool vertical) const;
     // Draws a DIB picture (bit count 1, 4, 8, 24, 32; a 1-bit picture paints its set bits in
     // maskColor) halftone-scaled into (x, y, destWidth, destHeight); pixels that come out exactly
     // white (0xFFFFFF) leave the page unchanged. 0 when bits is none or the drawing failed.
-    int DrawImage(int bitCount, gdi::COLORREF maskColor, int srcWidth, int srcHeight,
-                  const void* bits, int x, int y, int destWidth, int destHeight);
+    int DrawImage(int bitCount,
+                  gdi::COLORREF maskColor,
+                  int srcWidth,
+                  int srcHeight,
+                  const void* bits,
+                  int x,
+                  int y,
+                  int destWidth,
+                  int destHeight);
     // Writes the bitmap as JPEG to the open stream at its current position (the stream stays
     // open). bitCount 0 keeps the current header; 24 is the only format written. 1 when written,
     // 0 when not valid, no file, or the writing failed.
@@ -139,8 +170,12 @@ private:
 
 // GetPrivateProfileString: the value of key in section of an INI file (names case-insensitive,
 // value trimmed, cut to 31 bytes); `fallback` when absent or the file cannot be read.
-std::string profile_string(const std::string& path, std::string_view section,
-                           std::string_view key, std::string_view fallback);
+std::string profile_string(const std::string& path,
+                           std::string_view section,
+                           std::string_view key,
+                           std::string_view fallback);
 // GetPrivateProfileInt: the leading decimal integer of the value, `fallback` when absent.
-int profile_int(const std::string& path, std::string_view section, std::string_view key,
+int profile_int(const std::string& path,
+                std::string_view section,
+                std::string_view key,
                 int fallback);

@@ -31,9 +31,12 @@ constexpr double kOnLineX = 0.01;
 
 } // namespace
 
-uline_undo_info::uline_undo_info(gdi::COLORREF color_, const gdi::Point* points_,
-                                 std::int32_t count_, std::int32_t fill_mode_,
-                                 std::int32_t pen_width_, std::int32_t pen_style_)
+uline_undo_info::uline_undo_info(gdi::COLORREF color_,
+                                 const gdi::Point* points_,
+                                 std::int32_t count_,
+                                 std::int32_t fill_mode_,
+                                 std::int32_t pen_width_,
+                                 std::int32_t pen_style_)
     : color(color_), count(std::max(count_, 0)), fill_mode(fill_mode_), pen_width(pen_width_),
       pen_style(pen_style_)
 {
@@ -43,7 +46,10 @@ uline_undo_info::uline_undo_info(gdi::COLORREF color_, const gdi::Point* points_
         count = 0;
 }
 
-pdf_uline_processor::pdf_uline_processor() { tk_log(2, "pdf_uline_processor::ctor"); }
+pdf_uline_processor::pdf_uline_processor()
+{
+    tk_log(2, "pdf_uline_processor::ctor");
+}
 
 pdf_uline_processor::~pdf_uline_processor() = default; // the pending record goes unpainted
 
@@ -83,8 +89,8 @@ void pdf_uline_processor::write_line()
     g_page_bitmap.m_hClipRgn = nullptr;
     const int n = std::min<std::int64_t>(r.count, std::int64_t(r.points.size()));
     for (int i = 0; i + 1 < n; ++i)
-        g_page_bitmap.DrawLines(r.points[i].x, r.points[i].y, r.points[i + 1].x,
-                                r.points[i + 1].y, r.pen_width, r.pen_style, r.color);
+        g_page_bitmap.DrawLines(r.points[i].x, r.points[i].y, r.points[i + 1].x, r.points[i + 1].y,
+                                r.pen_width, r.pen_style, r.color);
     if (r.fill_mode != 0)
         g_page_bitmap.FillPolygon(r.points.data(), n, 0, r.fill_mode, 1, r.color);
     g_page_bitmap.m_hClipRgn = saved_clip;

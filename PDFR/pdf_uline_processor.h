@@ -24,15 +24,19 @@ struct uline_segment
 // a copy of the points.
 struct uline_undo_info
 {
-    uline_undo_info(gdi::COLORREF color, const gdi::Point* points, std::int32_t count,
-                    std::int32_t fill_mode, std::int32_t pen_width, std::int32_t pen_style);
+    uline_undo_info(gdi::COLORREF color,
+                    const gdi::Point* points,
+                    std::int32_t count,
+                    std::int32_t fill_mode,
+                    std::int32_t pen_width,
+                    std::int32_t pen_style);
 
-    gdi::COLORREF color = 0;          // of the lines and of the fill
-    std::vector<gdi::Point> points;   // the path's points
-    std::int32_t count = 0;           // number of points
-    std::int32_t fill_mode = 0;       // 0 outline only; else also filled, 1 alternate, 2 winding
-    std::int32_t pen_width = 1;       // outline width in pixels
-    std::int32_t pen_style = 0;       // 0 solid, 1 dashed
+    gdi::COLORREF color = 0;        // of the lines and of the fill
+    std::vector<gdi::Point> points; // the path's points
+    std::int32_t count = 0;         // number of points
+    std::int32_t fill_mode = 0;     // 0 outline only; else also filled, 1 alternate, 2 winding
+    std::int32_t pen_width = 1;     // outline width in pixels
+    std::int32_t pen_style = 0;     // 0 solid, 1 dashed
 };
 
 class pdf_uline_processor : public tk_singleton<pdf_uline_processor>

@@ -27,8 +27,13 @@ void no_emit(j_common_ptr, int) {}
 constexpr int kQuality = 100;
 
 // Runs the compression; only plain C data lives in this frame, so the jump back is safe.
-int compress(int width, int height, int maxval, const std::uint8_t* pixels, std::FILE* out,
-             jpeg_compress_struct* cinfo, page_jpeg_error* err)
+int compress(int width,
+             int height,
+             int maxval,
+             const std::uint8_t* pixels,
+             std::FILE* out,
+             jpeg_compress_struct* cinfo,
+             page_jpeg_error* err)
 {
     if (setjmp(err->jump))
         return -1;
@@ -56,8 +61,8 @@ int compress(int width, int height, int maxval, const std::uint8_t* pixels, std:
                                    sizeof(JSAMPLE) * std::size_t(maxval + 1)));
     for (int i = 0; i <= maxval; ++i)
         rescale[i] = JSAMPLE((maxval / 2 + i * 255) / maxval);
-    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo),
-                                                 JPOOL_IMAGE, JDIMENSION(width) * 3, 1);
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                 JDIMENSION(width) * 3, 1);
 
     const std::uint8_t* at = pixels;
     while (cinfo->next_scanline < cinfo->image_height) {
@@ -73,8 +78,8 @@ int compress(int width, int height, int maxval, const std::uint8_t* pixels, std:
 
 } // namespace
 
-int write_page_jpeg(int width, int height, int maxval, int format, const std::uint8_t* pixels,
-                    std::FILE* out)
+int write_page_jpeg(
+    int width, int height, int maxval, int format, const std::uint8_t* pixels, std::FILE* out)
 {
     // libjpeg's own limit is 65500 per side; a page bitmap is at most 32767.
     if (format != kPageJpegFormatP6 || !pixels || !out || width <= 0 || height <= 0 ||

@@ -11,5 +11,5 @@ constexpr int kPageJpegFormatP6 = 0x5036;
 // samples 0 ... maxval) as JPEG to the open stream at its current position. The stream stays
 // open. 0 when written; -1 when the input is unusable or the library failed (a write error, no
 // memory): the compressor is destroyed, nothing is printed and the process goes on.
-int write_page_jpeg(int width, int height, int maxval, int format, const std::uint8_t* pixels,
-                    std::FILE* out);
+int write_page_jpeg(
+    int width, int height, int maxval, int format, const std::uint8_t* pixels, std::FILE* out);

@@ -21,7 +21,10 @@ const char kOpenError[] = "Error opening file";
 const char kReadError[] = "Error reading from file";
 const char kWriteError[] = "Cannot write into file";
 
-[[noreturn]] void fail(const char* message) { throw tk_exception(message, 1); }
+[[noreturn]] void fail(const char* message)
+{
+    throw tk_exception(message, 1);
+}
 
 } // namespace
 

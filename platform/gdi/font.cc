@@ -116,7 +116,10 @@ void ensure_gui()
 }
 
 // The process's ANSI code page is the engine's setting (platform/codepage.h).
-std::u16string decode_ansi(std::string_view bytes) { return platform::ansi_to_utf16(bytes); }
+std::u16string decode_ansi(std::string_view bytes)
+{
+    return platform::ansi_to_utf16(bytes);
+}
 
 LogFont system_logfont()
 {
@@ -210,8 +213,14 @@ std::unique_ptr<Font> Font::create(const LogFont& lf)
     return std::unique_ptr<Font>(new Font(lf, std::move(font)));
 }
 
-std::string Font::family() const { return font_->family().toStdString(); }
-double Font::pixel_size() const { return font_->pixelSize(); }
+std::string Font::family() const
+{
+    return font_->family().toStdString();
+}
+double Font::pixel_size() const
+{
+    return font_->pixelSize();
+}
 
 Size Font::extent(std::u16string_view text) const
 {
@@ -219,7 +228,10 @@ Size Font::extent(std::u16string_view text) const
     return {text.empty() ? 0 : fm.horizontalAdvance(to_qstring(text)), fm.height()};
 }
 
-Size Font::extent_ansi(std::string_view bytes) const { return extent(decode_ansi(bytes)); }
+Size Font::extent_ansi(std::string_view bytes) const
+{
+    return extent(decode_ansi(bytes));
+}
 
 double Font::advance_sum(std::u16string_view text) const
 {

@@ -23,9 +23,18 @@ constexpr COLORREF rgb(int r, int g, int b)
 {
     return COLORREF(r & 0xFF) | COLORREF(g & 0xFF) << 8 | COLORREF(b & 0xFF) << 16;
 }
-constexpr int red_of(COLORREF c) { return int(c & 0xFF); }
-constexpr int green_of(COLORREF c) { return int((c >> 8) & 0xFF); }
-constexpr int blue_of(COLORREF c) { return int((c >> 16) & 0xFF); }
+constexpr int red_of(COLORREF c)
+{
+    return int(c & 0xFF);
+}
+constexpr int green_of(COLORREF c)
+{
+    return int((c >> 8) & 0xFF);
+}
+constexpr int blue_of(COLORREF c)
+{
+    return int((c >> 16) & 0xFF);
+}
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
@@ -124,8 +133,8 @@ private:
 // A logical font (LOGFONT). The face is any length here; the font layer uses its first 31 bytes.
 struct LogFont
 {
-    int lfHeight = 0; // > 0: cell height in pixels; < 0: em height; 0: a default of 16 pixels
-    int lfWidth = 0;  // 0: natural width; otherwise the average character width (a stretch)
+    int lfHeight = 0;      // > 0: cell height in pixels; < 0: em height; 0: a default of 16 pixels
+    int lfWidth = 0;       // 0: natural width; otherwise the average character width (a stretch)
     int lfEscapement = 0;  // tenths of a degree, counter-clockwise
     int lfOrientation = 0; // tenths of a degree (same as the escapement here)
     int lfWeight = 0;      // 0 default (400), 700 bold
@@ -223,16 +232,26 @@ public:
     void fill_rect(const Rect& rect, COLORREF color);
     // A geometric pen line (flat ends, mitre joins) from (x0, y0) to (x1, y1): width in pixels
     // (below 1 counts as 1), style kPenSolid or kPenDash. A zero-length line paints nothing.
-    void line(int x0, int y0, int x1, int y1, int width, int style, COLORREF color,
-              const Region* clip);
+    void
+    line(int x0, int y0, int x1, int y1, int width, int style, COLORREF color, const Region* clip);
     // FillRgn with a solid colour under an optional clip.
     void fill_region(const Region& region, COLORREF color, const Region* clip);
     // TextOutW with baseline alignment and a transparent background.
-    void text_out(int x, int y, std::u16string_view text, const Font& font, COLORREF color,
+    void text_out(int x,
+                  int y,
+                  std::u16string_view text,
+                  const Font& font,
+                  COLORREF color,
                   const Region* clip);
     // BeginPath, TextOutW, EndPath, StrokeAndFillPath.
-    void text_path(int x, int y, std::u16string_view text, const Font& font, const Brush& brush,
-                   COLORREF pen_color, int pen_width, const Region* clip);
+    void text_path(int x,
+                   int y,
+                   std::u16string_view text,
+                   const Font& font,
+                   const Brush& brush,
+                   COLORREF pen_color,
+                   int pen_width,
+                   const Region* clip);
     // Copies src to (x, y) at its own size, leaving the pixels of exactly the key colour
     // unchanged on this surface (the transparent blit).
     void transparent_blit(const Surface& src, int x, int y, COLORREF key, const Region* clip);

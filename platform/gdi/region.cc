@@ -34,7 +34,10 @@ Region::Region(Region&&) noexcept = default;
 Region& Region::operator=(Region&&) noexcept = default;
 Region::~Region() = default;
 
-const QRegion& Region::qt() const { return region_ ? *region_ : empty_region(); }
+const QRegion& Region::qt() const
+{
+    return region_ ? *region_ : empty_region();
+}
 
 Region Region::rectangle(int left, int top, int right, int bottom)
 {
@@ -72,8 +75,14 @@ Region Region::intersected(const Region& other) const
     return r;
 }
 
-bool Region::empty() const { return qt().isEmpty(); }
-bool Region::contains(int x, int y) const { return qt().contains(QPoint(x, y)); }
+bool Region::empty() const
+{
+    return qt().isEmpty();
+}
+bool Region::contains(int x, int y) const
+{
+    return qt().contains(QPoint(x, y));
+}
 
 Rect Region::bounds() const
 {

@@ -17,11 +17,20 @@ namespace gdi {
 
 namespace {
 
-QColor qcolor(COLORREF c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
+QColor qcolor(COLORREF c)
+{
+    return QColor(red_of(c), green_of(c), blue_of(c));
+}
 
-QRgb qrgb_of(COLORREF c) { return qRgb(red_of(c), green_of(c), blue_of(c)); }
+QRgb qrgb_of(COLORREF c)
+{
+    return qRgb(red_of(c), green_of(c), blue_of(c));
+}
 
-COLORREF colorref_of(QRgb p) { return rgb(qRed(p), qGreen(p), qBlue(p)); }
+COLORREF colorref_of(QRgb p)
+{
+    return rgb(qRed(p), qGreen(p), qBlue(p));
+}
 
 QString to_qstring(std::u16string_view text)
 {
@@ -64,10 +73,22 @@ bool Surface::create(std::int64_t width, std::int64_t height)
     return true;
 }
 
-void Surface::release() { image_.reset(); }
-bool Surface::created() const { return image_ != nullptr; }
-int Surface::width() const { return image_ ? image_->width() : 0; }
-int Surface::height() const { return image_ ? image_->height() : 0; }
+void Surface::release()
+{
+    image_.reset();
+}
+bool Surface::created() const
+{
+    return image_ != nullptr;
+}
+int Surface::width() const
+{
+    return image_ ? image_->width() : 0;
+}
+int Surface::height() const
+{
+    return image_ ? image_->height() : 0;
+}
 
 const QImage& Surface::qt() const
 {
@@ -106,8 +127,8 @@ void Surface::fill_rect(const Rect& rect, COLORREF color)
 //
 //     x0        x1             a 1-pixel line (x0, y) to (x1, y) paints x0 ... x1 - 1
 //     [#][#][#][ ]
-void Surface::line(int x0, int y0, int x1, int y1, int width, int style, COLORREF color,
-                   const Region* clip)
+void Surface::line(
+    int x0, int y0, int x1, int y1, int width, int style, COLORREF color, const Region* clip)
 {
     if (!image_ || (x0 == x1 && y0 == y1) || (clip && clip->empty()))
         return;
@@ -146,8 +167,8 @@ void Surface::fill_region(const Region& region, COLORREF color, const Region* cl
         }
 }
 
-void Surface::text_out(int x, int y, std::u16string_view text, const Font& font, COLORREF color,
-                       const Region* clip)
+void Surface::text_out(
+    int x, int y, std::u16string_view text, const Font& font, COLORREF color, const Region* clip)
 {
     if (!image_ || text.empty() || (clip && clip->empty()))
         return;
@@ -161,8 +182,14 @@ void Surface::text_out(int x, int y, std::u16string_view text, const Font& font,
     p.drawText(QPointF(0, 0), to_qstring(text));
 }
 
-void Surface::text_path(int x, int y, std::u16string_view text, const Font& font,
-                        const Brush& brush, COLORREF pen_color, int pen_width, const Region* clip)
+void Surface::text_path(int x,
+                        int y,
+                        std::u16string_view text,
+                        const Font& font,
+                        const Brush& brush,
+                        COLORREF pen_color,
+                        int pen_width,
+                        const Region* clip)
 {
     if (!image_ || text.empty() || (clip && clip->empty()))
         return;
@@ -175,13 +202,12 @@ void Surface::text_path(int x, int y, std::u16string_view text, const Font& font
         p.rotate(-font.logfont().lfEscapement / 10.0);
     p.setBrush(brush.hatch_horizontal ? QBrush(qcolor(brush.color), Qt::HorPattern)
                                       : QBrush(qcolor(brush.color)));
-    p.setPen(QPen(qcolor(pen_color), std::max(pen_width, 1), Qt::SolidLine, Qt::FlatCap,
-                  Qt::MiterJoin));
+    p.setPen(
+        QPen(qcolor(pen_color), std::max(pen_width, 1), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(path);
 }
 
-void Surface::transparent_blit(const Surface& src, int x, int y, COLORREF key,
-                               const Region* clip)
+void Surface::transparent_blit(const Surface& src, int x, int y, COLORREF key, const Region* clip)
 {
     if (!image_ || !src.image_)
         return;

@@ -52,8 +52,8 @@ TEST(PageBitmap, HeaderDescribesTheRequestedFormat)
         std::uint32_t compression;
         std::size_t table;
         std::uint32_t size_image; // of a 3 x 2 bitmap
-    } cases[] = {{1, 0, 8, 8},      {4, 0, 64, 8},  {8, 0, 1024, 8},
-                 {16, 3, 12, 16},   {24, 0, 0, 24}, {32, 3, 12, 24}};
+    } cases[] = {{1, 0, 8, 8},    {4, 0, 64, 8},  {8, 0, 1024, 8},
+                 {16, 3, 12, 16}, {24, 0, 0, 24}, {32, 3, 12, 24}};
     for (const auto& c : cases) {
         CBmpProc page;
         ASSERT_EQ(page.Create(3, 2, c.bits), 1) << c.bits;
@@ -179,8 +179,7 @@ TEST(PageBitmap, PicturesAreBottomUpAndWhiteIsTransparent)
     constexpr COLORREF G = gdi::rgb(0, 160, 0), K = kBlack, R = kRed, B = kBlue, W = kWhite;
     constexpr COLORREF kAlmostWhite = gdi::rgb(255, 255, 250);
     // Asymmetric 4 x 3: only the top-left corner is red, the bottom-right blue.
-    const std::vector<std::vector<COLORREF>> picture = {
-        {R, G, G, G}, {G, K, K, G}, {G, G, G, B}};
+    const std::vector<std::vector<COLORREF>> picture = {{R, G, G, G}, {G, K, K, G}, {G, G, G, B}};
     const std::vector<std::uint8_t> bits = dib32(picture);
 
     CBmpProc page;
@@ -231,10 +230,10 @@ TEST(PageBitmap, PicturesAreBottomUpAndWhiteIsTransparent)
 
 struct TextProbe
 {
-    int colour = 0;     // pixels of the fill colour
-    int stroke = 0;     // pixels of the stroke colour
-    int white = 0;      // pixels turned white
-    int untouched = 0;  // pixels still the ground colour
+    int colour = 0;    // pixels of the fill colour
+    int stroke = 0;    // pixels of the stroke colour
+    int white = 0;     // pixels turned white
+    int untouched = 0; // pixels still the ground colour
 };
 
 TextProbe draw_h(int mode)
@@ -243,8 +242,7 @@ TextProbe draw_h(int mode)
     CBmpProc page;
     page.Create(120, 120, 24);
     page.FillRect(kGround);
-    page.DrawText(10, 100, u"HH", 2, "Arial", 40, -90, true, false, kRed, kBlue, mode, 0.0,
-                  false);
+    page.DrawText(10, 100, u"HH", 2, "Arial", 40, -90, true, false, kRed, kBlue, mode, 0.0, false);
     TextProbe p;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x) {
@@ -288,8 +286,8 @@ TEST(PageBitmap, TextSurvivesHostileArguments)
                       kRed, kRed, 0, a, true);
     page.DrawText(10, 40, u"x", 0, "Arial", 10, 10, false, false, kRed, kRed, 0, 0, false);
     page.DrawText(10, 40, u"x", 1, nullptr, 10, 10, false, false, kRed, kRed, 0, 0, false);
-    page.DrawText(10, 40, u"x", 1, std::string(400, 'f').c_str(), 10, -20, false, false, kRed,
-                  kRed, 0, 0, false);
+    page.DrawText(10, 40, u"x", 1, std::string(400, 'f').c_str(), 10, -20, false, false, kRed, kRed,
+                  0, 0, false);
     SUCCEED();
 }
 

@@ -47,9 +47,9 @@ TEST_F(ConfigIni, MappingIsCaseSensitiveAndWholeString)
         int mapped;
         const char* result;
     } cases[] = {
-        {"Arial", 1, "Tahoma"},           {"arial", 0, "arial"},
-        {"Arial,Bold", 1, "Verdana"},     {"Arial,BoldItalic", 0, "Arial,BoldItalic"},
-        {"Arial ", 0, "Arial "},          {"", 0, ""},
+        {"Arial", 1, "Tahoma"},       {"arial", 0, "arial"},
+        {"Arial,Bold", 1, "Verdana"}, {"Arial,BoldItalic", 0, "Arial,BoldItalic"},
+        {"Arial ", 0, "Arial "},      {"", 0, ""},
     };
     for (const auto& c : cases) {
         std::string name = c.face;

@@ -17,11 +17,10 @@ constexpr gdi::COLORREF kLine = gdi::rgb(0, 0, 255);
 
 struct Step
 {
-    enum Kind
-    {
-        text,     // set_text_xy(a, b, c)
-        stroke,   // a flat path from x 100 to 300, top a, bottom b; outlined
-        fill,     // the same, filled with the winding rule
+    enum Kind {
+        text,        // set_text_xy(a, b, c)
+        stroke,      // a flat path from x 100 to 300, top a, bottom b; outlined
+        fill,        // the same, filled with the winding rule
         drawing_off, // the same path with vector drawing off: no record
         flush,
     } kind;
@@ -44,19 +43,22 @@ struct Scenario
 {
     const char* name;
     std::vector<Step> steps;
-    std::size_t segments;          // stored underlines after the steps
-    bool pending;                  // a record waits after the steps
-    std::vector<Query> queries;    // asked after the steps
-    std::vector<Probe> before;     // page pixels before the page's flush
-    std::vector<Probe> after;      // and after it
+    std::size_t segments;       // stored underlines after the steps
+    bool pending;               // a record waits after the steps
+    std::vector<Query> queries; // asked after the steps
+    std::vector<Probe> before;  // page pixels before the page's flush
+    std::vector<Probe> after;   // and after it
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scenario& s, std::ostream* os)
+{
+    *os << s.name;
+}
 
 std::unique_ptr<uline_undo_info> record_for(const std::vector<gdi::Point>& pts, int fill_mode)
 {
-    return std::make_unique<uline_undo_info>(kLine, pts.data(), std::int32_t(pts.size()),
-                                             fill_mode, 1, 0);
+    return std::make_unique<uline_undo_info>(kLine, pts.data(), std::int32_t(pts.size()), fill_mode,
+                                             1, 0);
 }
 
 void run(pdf_uline_processor& d, const Step& s)

@@ -67,8 +67,8 @@ TEST(GdiSurface, LinesPaintGdiPixels)
     for (const Case& c : cases) {
         gdi::Surface s = white_surface(30, 30);
         s.line(c.x0, c.y0, c.x1, c.y1, c.width, c.style, kBlack, nullptr);
-        const std::string got = c.horizontal ? row_of(s, c.across, c.from, c.to)
-                                             : column_of(s, c.across, c.from, c.to);
+        const std::string got =
+            c.horizontal ? row_of(s, c.across, c.from, c.to) : column_of(s, c.across, c.from, c.to);
         EXPECT_EQ(got, c.expected) << c.what;
     }
 }
@@ -109,9 +109,9 @@ TEST(GdiRegion, FillStaysInsideATwoRectangleClip)
     {
         int x, y;
         COLORREF expected;
-    } probes[] = {{5, 5, kRed},    {9, 9, kRed},     {10, 10, kWhite}, {15, 15, kWhite},
+    } probes[] = {{5, 5, kRed},     {9, 9, kRed},     {10, 10, kWhite}, {15, 15, kWhite},
                   {19, 19, kWhite}, {20, 20, kRed},   {24, 24, kRed},   {25, 25, kWhite},
-                  {2, 2, kWhite},  {27, 27, kWhite}, {22, 8, kWhite}};
+                  {2, 2, kWhite},   {27, 27, kWhite}, {22, 8, kWhite}};
     for (const auto& p : probes)
         EXPECT_EQ(s.pixel(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
@@ -141,8 +141,9 @@ TEST(GdiSurface, SizeCapsMakeAFailedCreate)
     {
         std::int64_t w, h;
         bool ok;
-    } cases[] = {{1, 1, true},           {0, 10, false},     {10, -1, false},
-                 {32767, 1, true},       {32768, 1, false},  {1, 32768, false},
+    } cases[] = {{1, 1, true},          {0, 10, false},
+                 {10, -1, false},       {32767, 1, true},
+                 {32768, 1, false},     {1, 32768, false},
                  {16385, 16384, false}, {std::int64_t(1) << 40, 1, false}};
     for (const auto& c : cases) {
         gdi::Surface s;
@@ -176,8 +177,8 @@ TEST(GdiSurface, TransparentBlitSkipsOnlyTheExactKey)
 TEST(GdiSurface, HalftoneStretchReadsBottomUpRows)
 {
     // 2 x 2, 24 bits, bottom row first: bottom = red, green; top = blue, white.
-    const std::uint8_t bits[] = {0, 0, 255, 0, 255, 0, 0, 0,  // bottom row + 2 padding bytes
-                                 255, 0, 0, 255, 255, 255, 0, 0};
+    const std::uint8_t bits[] = {0,   0, 255, 0,   255, 0,   0, 0, // bottom row + 2 padding bytes
+                                 255, 0, 0,   255, 255, 255, 0, 0};
     gdi::BitmapInfo info;
     info.bmiHeader.biWidth = 2;
     info.bmiHeader.biHeight = 2;
