@@ -239,6 +239,8 @@ double minRangeOverlap(double a0, double a1, double b0, double b1);
 double maxRangeOverlap(double a0, double a1, double b0, double b1);
 // Line y-x order with slack 0.6 × a.fontSize.
 bool lineBefore(const TextLine& a, const TextLine& b);
+double lineSlack(const TextLine* a);   // 0.6 × fontSize
+double blockSlack(const TextBlock* a); // 0.5 × the first line's fontSize (0 without lines)
 
 class TextPage
 {

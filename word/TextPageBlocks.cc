@@ -2,7 +2,9 @@
 // (merging continuations and lines broken by a wide gap) and absorbing nested blocks.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
 namespace word_layout {
@@ -48,7 +50,7 @@ bool TextPage::blockFit(const TextBlock* b, const TextLine* m) const
 
 TextBlock* TextPage::buildBlocks(TextLine* list)
 {
-    TextBlock* blocks = nullptr;
+    OrderedInsert<TextBlock> order;
     TextLine* remaining = list;
     while (remaining) {
         TextLine* first = remaining;
@@ -57,17 +59,40 @@ TextBlock* TextPage::buildBlocks(TextLine* list)
         first->flowNext = nullptr;
         TextBlock* b = newBlock(first);
         TextLine* last = first;
+
+        // The candidate scan takes the first remaining line, in order and while its top lies
+        // above yLimit, that overlaps the block horizontally (and is of its group, not
+        // vertical). Lines that failed those tests keep failing while the block's x range
+        // stays the same, so the scan resumes after them (skipped: a prefix of the remaining
+        // lines, all failing, with the largest top skippedTop); the yLimit test over the
+        // prefix is kept through skippedTop. The chosen line is the one the full scan finds.
+        TextLine* skippedLast = nullptr;
+        double skippedTop = -std::numeric_limits<double>::infinity();
+        double skippedXMin = b->xMin, skippedXMax = b->xMax;
         for (;;) {
             const double yLimit = last->yMax + kBlockLineGap * last->fontSize;
-            TextLine* prev = nullptr;
-            TextLine* m = remaining;
-            for (; m && m->yMin < yLimit; prev = m, m = m->next) {
-                if (m->xMax > b->xMin && m->xMin < b->xMax && m->vertical == 0 &&
-                    b->vertical == 0 && (b->group == 0 || b->group == m->group))
-                    break;
+            if (b->xMin != skippedXMin || b->xMax != skippedXMax) {
+                skippedLast = nullptr;
+                skippedTop = -std::numeric_limits<double>::infinity();
+                skippedXMin = b->xMin;
+                skippedXMax = b->xMax;
             }
-            if (m && !(m->yMin < yLimit))
-                m = nullptr;
+            TextLine* m = nullptr;
+            TextLine* prev = skippedLast;
+            if (!skippedLast || skippedTop < yLimit) {
+                m = skippedLast ? skippedLast->next : remaining;
+                for (; m && m->yMin < yLimit; prev = m, m = m->next) {
+                    if (m->xMax > b->xMin && m->xMin < b->xMax && m->vertical == 0 &&
+                        b->vertical == 0 && (b->group == 0 || b->group == m->group))
+                        break;
+                    if (std::isnan(m->yMin) || prev != skippedLast)
+                        continue; // the skipped prefix must stay contiguous and comparable
+                    skippedLast = m;
+                    skippedTop = std::max(skippedTop, m->yMin);
+                }
+                if (m && !(m->yMin < yLimit))
+                    m = nullptr;
+            }
             // Only the first horizontally overlapping line is tried.
             if (!m || !blockFit(b, m))
                 break;
@@ -88,18 +113,19 @@ TextBlock* TextPage::buildBlocks(TextLine* list)
             last = m;
         }
         // Insert in block y-x order; equal blocks keep their order.
-        TextBlock* bp = nullptr;
-        TextBlock* k = blocks;
-        while (k && !b->isBefore(*k)) {
-            bp = k;
-            k = k->next;
-        }
-        b->next = k;
-        if (bp)
-            bp->next = b;
-        else
-            blocks = b;
+        order.insert(b, [](const TextBlock& x, const TextBlock& y) { return x.isBefore(y); },
+                     blockSlack);
     }
+    TextBlock* blocks = nullptr;
+    TextBlock* tail = nullptr;
+    order.forEach([&](TextBlock* x) {
+        x->next = nullptr;
+        if (tail)
+            tail->next = x;
+        else
+            blocks = x;
+        tail = x;
+    });
     return blocks;
 }
 

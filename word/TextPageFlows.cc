@@ -2,6 +2,7 @@
 // after the other, and one top-to-bottom order of every line of the page.
 #include <algorithm>
 
+#include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
 namespace word_layout {
@@ -74,22 +75,20 @@ TextFlow* TextPage::buildFlows(TextBlock* blocks, double height)
 TextLine* TextPage::buildPageOrder(TextFlow* flowList)
 {
     // Insertion in line y-x order (not a strict weak order: it stays an insertion sort).
+    OrderedInsert<TextLine> sorted;
+    for (TextFlow* f = flowList; f; f = f->next)
+        for (TextLine* l = f->lines; l; l = l->flowNext)
+            sorted.insert(l, lineBefore, lineSlack);
     TextLine* order = nullptr;
-    for (TextFlow* f = flowList; f; f = f->next) {
-        for (TextLine* l = f->lines; l; l = l->flowNext) {
-            TextLine* prev = nullptr;
-            TextLine* p = order;
-            while (p && !lineBefore(*l, *p)) {
-                prev = p;
-                p = p->pageNext;
-            }
-            l->pageNext = p;
-            if (prev)
-                prev->pageNext = l;
-            else
-                order = l;
-        }
-    }
+    TextLine* tail = nullptr;
+    sorted.forEach([&](TextLine* l) {
+        l->pageNext = nullptr;
+        if (tail)
+            tail->pageNext = l;
+        else
+            order = l;
+        tail = l;
+    });
     return order;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
 namespace word_layout {
@@ -225,24 +226,23 @@ TextLine* TextPage::sortLines(TextLine* list, double width)
 {
     // Insertion in y-x order: each line goes before the first line it is before, so equal
     // lines keep their order. The comparison is not a strict weak order; it must stay an
-    // insertion sort.
-    TextLine* sorted = nullptr;
-    TextLine* line = list;
-    while (line) {
+    // insertion sort (OrderedInsert only skips lines the placed one cannot go before).
+    OrderedInsert<TextLine> order;
+    for (TextLine* line = list; line;) {
         TextLine* nextLine = line->next;
-        TextLine* prev = nullptr;
-        TextLine* p = sorted;
-        while (p && !lineBefore(*line, *p)) {
-            prev = p;
-            p = p->next;
-        }
-        line->next = p;
-        if (prev)
-            prev->next = line;
-        else
-            sorted = line;
+        order.insert(line, lineBefore, lineSlack);
         line = nextLine;
     }
+    TextLine* sorted = nullptr;
+    TextLine* tail = nullptr;
+    order.forEach([&](TextLine* l) {
+        l->next = nullptr;
+        if (tail)
+            tail->next = l;
+        else
+            sorted = l;
+        tail = l;
+    });
 
     // Free space on either side: the nearest text left and right at the line's height.
     TextLine* start = sorted;

@@ -486,15 +486,24 @@ template <class R> bool yxBefore(const R& a, const R& b, double d)
 }
 } // namespace
 
+double lineSlack(const TextLine* a)
+{
+    return kLineSlack * a->fontSize;
+}
+
+double blockSlack(const TextBlock* a)
+{
+    return a->lines ? kBlockSlack * a->lines->fontSize : 0;
+}
+
 bool TextBlock::isBefore(const TextBlock& other) const
 {
-    double d = lines ? kBlockSlack * lines->fontSize : 0;
-    return yxBefore(*this, other, d);
+    return yxBefore(*this, other, blockSlack(this));
 }
 
 bool lineBefore(const TextLine& a, const TextLine& b)
 {
-    return yxBefore(a, b, kLineSlack * a.fontSize);
+    return yxBefore(a, b, lineSlack(&a));
 }
 
 double minRangeOverlap(double a0, double a1, double b0, double b1)
