@@ -218,8 +218,9 @@ void Gfx::display(Object* obj, bool topLevel)
     } else if (!obj->isStream()) {
         return;
     }
+    // The parser reads the array of streams through this copy: it outlives the parser.
+    Object copy = obj->copy();
     try {
-        Object copy = obj->copy();
         parser = std::make_unique<Parser>(xref, &copy, false);
         go(topLevel);
         parser.reset();

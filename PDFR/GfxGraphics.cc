@@ -70,9 +70,7 @@ void Gfx::opSave(Object*, int)
 
 void Gfx::opRestore(Object*, int)
 {
-    // Without a saved state nothing is restored and the device is not told.
-    if (!state->hasSaves())
-        return;
+    // Without a saved state the state stays as it is; the device is told all the same.
     state = state->restore();
     out->restoreState(state);
 }
