@@ -1,0 +1,193 @@
+// The Mirabond converter in process: the page run and its counters, progress, failures reported
+// through the error handler, the settings it loads and saves; and the output device on its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TK/error_handler.h"
+#include "text/TextOutputDev.h"
+#include "text/mrx_conv.h"
+#include "text/tests/text_page_helpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class recording_reporter : public error_reporter
+{
+public:
+    explicit recording_reporter(std::vector<std::string>& log) : log_(log) {}
+    void show_internal_error(const std::string& text) override { log_.push_back("2:" + text); }
+    void show_error(const std::string& message) override { log_.push_back("1:" + message); }
+    continue_answer show_continue(const std::string& message) override
+    {
+        log_.push_back("0:" + message);
+        return {};
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string fixture(const char* name)
+{
+    return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+
+class MirabixConvertor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = ::testing::TempDir() + "mrxconv-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        saved_config = old ? old : "";
+        had_config = old != nullptr;
+        ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+        handler = std::make_unique<error_handler>(std::make_unique<recording_reporter>(reports));
+    }
+    void TearDown() override
+    {
+        handler.reset();
+        if (had_config)
+            ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(dir);
+    }
+    fs::path settings_file() const { return dir / "Morrowick" / "Mirabond.reg"; }
+
+    fs::path dir;
+    std::string saved_config;
+    bool had_config = false;
+    std::vector<std::string> reports;
+    std::unique_ptr<error_handler> handler;
+};
+
+TEST_F(MirabixConvertor, ConvertsEveryPageAndCountsThem)
+{
+    mirabix_convertor conv;
+    EXPECT_EQ(conv.get_progress(), 0) << "no page count yet";
+    conv.src = fixture("text-three-pages.pdf");
+    conv.dest = (dir / "out.txt").string();
+    conv();
+    EXPECT_TRUE(conv.done);
+    EXPECT_EQ(conv.page_count, 3);
+    EXPECT_EQ(conv.pages_done, 3);
+    EXPECT_EQ(conv.get_progress(), 100);
+    EXPECT_TRUE(reports.empty());
+    const std::string text = read_file(dir / "out.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\x0c'), 3);
+    EXPECT_NE(text.find("\x0c\r\n\x0c\r\n"), std::string::npos) << "the empty page";
+}
+
+TEST_F(MirabixConvertor, ProgressIsTruncatedToWholePercents)
+{
+    mirabix_convertor conv;
+    conv.page_count = 3;
+    conv.pages_done = 1;
+    EXPECT_EQ(conv.get_progress(), 33);
+    conv.pages_done = 2;
+    EXPECT_EQ(conv.get_progress(), 66);
+}
+
+TEST_F(MirabixConvertor, AWrongPasswordIsReportedAndLeavesAnEmptyDestination)
+{
+    mirabix_convertor conv;
+    conv.src = fixture("encrypted-rc4-128.pdf");
+    conv.dest = (dir / "out.txt").string();
+    conv.password = "wrong";
+    conv();
+    EXPECT_TRUE(conv.done) << "a reported failure ends the conversion with done set";
+    EXPECT_EQ(reports, std::vector<std::string>{"1:Incorrect password"});
+    ASSERT_TRUE(fs::exists(dir / "out.txt"));
+    EXPECT_EQ(fs::file_size(dir / "out.txt"), 0u);
+}
+
+TEST_F(MirabixConvertor, ADestinationThatCannotBeCreatedIsAnErrorWithTheSystemsMessage)
+{
+    mirabix_convertor conv;
+    conv.src = fixture("hello.pdf");
+    conv.dest = (dir / "no" / "such" / "out.txt").string();
+    conv();
+    EXPECT_EQ(reports, std::vector<std::string>{"1:No such file or directory"});
+}
+
+TEST_F(MirabixConvertor, SavesTheSettingsWithoutThePasswordAndLoadsThemBack)
+{
+    {
+        mirabix_convertor conv;
+        EXPECT_TRUE(conv.open_on_exit) << "default";
+        conv.src = "a.pdf";
+        conv.dest = "/tmp/a.txt";
+        conv.password = "secret";
+        conv.open_on_exit = false;
+    }
+    const std::string stored = read_file(settings_file());
+    EXPECT_EQ(stored.find("secret"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"password\"=\"\""), std::string::npos) << stored;
+    mirabix_convertor again;
+    EXPECT_EQ(again.src, "a.pdf");
+    EXPECT_EQ(again.dest, "/tmp/a.txt");
+    EXPECT_EQ(again.password, "");
+    EXPECT_FALSE(again.open_on_exit);
+}
+
+TEST_F(MirabixConvertor, AStoredPasswordFromAnOlderStoreIsStillUsed)
+{
+    fs::create_directories(settings_file().parent_path());
+    std::ofstream(settings_file()) << "[HKEY_CURRENT_USER\\Software\\Morrowick\\Mirabond]\n"
+                                      "\"password\"=\"user\"\n";
+    mirabix_convertor conv;
+    EXPECT_EQ(conv.password, "user");
+    conv.src = fixture("encrypted-rc4-128.pdf");
+    conv.dest = (dir / "out.txt").string();
+    conv();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(read_file(dir / "out.txt").find("Secret text."), std::string::npos);
+}
+
+TEST(TextOutputDevice, WithoutItsFileItIsNotOkAndIgnoresThePage)
+{
+    text_layout::TextOutputDev dev("/nonexistent-folder/out.txt", true,
+                                   {text_test::latin1Map(), text_layout::TextEOL::dos_crlf});
+    EXPECT_FALSE(dev.isOk());
+    EXPECT_NE(dev.openError(), 0);
+    dev.startPage(1, nullptr);
+    dev.endString(nullptr);
+    dev.endPage();
+    EXPECT_NO_THROW(dev.finish());
+}
+
+TEST(TextOutputDevice, AppendsPagesToAnExistingFile)
+{
+    const fs::path p = fs::path(::testing::TempDir()) / "mrx_append.txt";
+    std::ofstream(p) << "before\n";
+    {
+        text_layout::TextOutputDev dev(p.string(), true,
+                                       {text_test::latin1Map(), text_layout::TextEOL::unix_lf});
+        ASSERT_TRUE(dev.isOk());
+        dev.startPage(1, nullptr);
+        dev.endPage();
+        dev.finish();
+    }
+    EXPECT_EQ(read_file(p), "before\n\x0c\n");
+    fs::remove(p);
+}
+
+} // namespace
