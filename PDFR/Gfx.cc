@@ -167,12 +167,16 @@ Gfx::Gfx(XRef* xrefA,
     fontChanged = false;
     clip = PendingClip::None;
 
-    out->startPage(pageNum, state);
-    out->setDefaultCTM(state->getCTM());
-    out->updateAll(state);
-
-    if (crop && cropBox) {
-        clipToRect(cropBox->x1, cropBox->y1, cropBox->x2, cropBox->y2);
+    try {
+        out->startPage(pageNum, state);
+        out->setDefaultCTM(state->getCTM());
+        out->updateAll(state);
+        if (crop && cropBox)
+            clipToRect(cropBox->x1, cropBox->y1, cropBox->x2, cropBox->y2);
+    } catch (...) {
+        // A device failing at page start: no destructor runs, so the state goes here.
+        delete state;
+        throw;
     }
 }
 
