@@ -264,3 +264,26 @@ TEST_F(Documents, LinksFindTheLastLinkHoldingAPointEdgesIncluded)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documents, TreeShapesAndInheritedAttributes)
+{
+    // An intermediate node without /Type, a number among the kids, inherited resources and
+    // rotation.
+    pdfr::PDFDoc doc(fixture("engine-tree-shapes.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    ASSERT_EQ(doc.getNumPages(), 2);
+    pdfr::Page* first = doc.getPage(1);
+    pdfr::Page* second = doc.getPage(2);
+    EXPECT_EQ(*first->getMediaBox(), PDFRectangle(0, 0, 500, 500));
+    EXPECT_EQ(first->getRotate(), 90);
+    EXPECT_EQ(second->getRotate(), 180);
+    ASSERT_NE(first->getResourceDict(), nullptr);
+    EXPECT_TRUE(first->getResourceDict()->lookup("Font").isDict());
+    ASSERT_NE(second->getResourceDict(), nullptr);
+    EXPECT_FALSE(second->getResourceDict()->lookup("Font").isDict());
+    EXPECT_TRUE(second->getResourceDict()->lookup("ProcSet").isArray());
+}
+
+} // namespace
