@@ -17,8 +17,21 @@ std::atomic<int> g_codePage{0}; // 0: not yet derived from the locale
 
 // iconv converters by (code page, direction), opened once; iconv_t is not thread-safe, so every
 // use holds the mutex.
+// The cache closes its converters when the process ends.
+struct ConverterCache
+{
+    std::map<std::pair<int, bool>, iconv_t> converters;
+    ~ConverterCache()
+    {
+        for (auto& [key, cd] : converters) {
+            if (cd)
+                iconv_close(cd);
+        }
+    }
+};
+
 std::mutex g_mutex;
-std::map<std::pair<int, bool>, iconv_t> g_converters;
+ConverterCache g_cache;
 
 const char* iconv_name(int codePage)
 {
@@ -62,14 +75,14 @@ const char* iconv_name(int codePage)
 iconv_t converter(int codePage, bool toUnicode)
 {
     auto key = std::make_pair(codePage, toUnicode);
-    auto it = g_converters.find(key);
-    if (it != g_converters.end())
+    auto it = g_cache.converters.find(key);
+    if (it != g_cache.converters.end())
         return it->second;
     iconv_t cd = reinterpret_cast<iconv_t>(-1);
     if (const char* name = iconv_name(codePage))
         cd = toUnicode ? iconv_open("UTF-16LE", name) : iconv_open(name, "UTF-8");
     iconv_t result = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
-    g_converters.emplace(key, result);
+    g_cache.converters.emplace(key, result);
     return result;
 }
 
