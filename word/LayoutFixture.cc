@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <locale>
 #include <map>
+#include <set>
 #include <ostream>
 #include <sstream>
 
@@ -419,7 +420,12 @@ void writeFixture(const TextPage& page, std::ostream& out)
     s << "page " << page.pageWidth << ' ' << page.pageHeight << '\n';
     std::map<const TextFontInfo*, std::string> names;
     int n = 0;
+    std::set<const TextFontInfo*> used;
+    for (const TextWord* w = page.words; w; w = w->next)
+        used.insert(w->font);
     for (const TextFontInfo* f : page.fonts) {
+        if (!used.count(f))
+            continue; // only the fonts the words use, so that a reload writes the same text
         std::string name = "f" + std::to_string(n++);
         names[f] = name;
         s << "font " << name << " min=" << f->minSpaceWidth << " max=" << f->maxSpaceWidth

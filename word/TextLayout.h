@@ -253,14 +253,17 @@ public:
     // ---- word building (driven by the output device) ----
     void updateFont(pdfr::GfxState* state);
     void beginWord(pdfr::GfxState* state, double x0, double y0);
+    // x, y, dx, dy in user space; c the character code; u its uLen UTF-16 units.
     void addChar(pdfr::GfxState* state, double x, double y, double dx, double dy, unsigned c,
-                 const unsigned* u, int uLen);
+                 const std::uint16_t* u, int uLen);
     void endWord();
     // Takes a word made by newWord into the page list (a word of no characters is dropped).
     void addWord(TextWord* word);
     void clear();
     void setPageSize(double w, double h) { pageWidth = w; pageHeight = h; }
-    // The width measurer the state-based word construction uses for the blank ratio.
+    // The width measurer the state-based word construction uses for the blank ratio. By
+    // default the registered pdf_width_getter (its singleton assertion fires when there is
+    // none); tests give a function of their own.
     void setBlankMeasure(BlankMeasure m, void* ctx) { measure_ = m; measureCtx_ = ctx; }
 
     // ---- arena ----
