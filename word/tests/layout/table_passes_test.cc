@@ -10,6 +10,7 @@
 #include "word/ColumnList.h"
 #include "word/ColumnSet.h"
 #include "word/TableList.h"
+#include "word/TablePasses.h"
 #include "word/TableSet.h"
 #include "word/tests/layout/table_support.h"
 
@@ -236,6 +237,28 @@ TEST(TableRegions, OneColumnRegionSplitsAlongABand)
     for (const TextWord& w : r.words)
         if (w.xMin == 0 && (w.yMin < 100 || w.yMax > 200))
             EXPECT_EQ(w.group, 0);
+}
+
+// A table of 1001 columns: column numbers stop at 999 on a page, and the words of the
+// columns past that number get no group.
+TEST(TableRegions, ColumnNumbersStopAt999)
+{
+    std::ostringstream f;
+    f << "page 30000 800\ngrid x=0 y=100 lh=14 cw=6\n";
+    for (int row = 0; row < 4; ++row) {
+        f << '|';
+        for (int c = 0; c < 1001; ++c)
+            f << "abc ";
+        f << '\n';
+    }
+    f << "end\n";
+    TextPage page;
+    loadFixture(f.str(), page);
+    tablePrePass(page, page.words);
+    for (const TextWord* w = page.words; w; w = w->next) {
+        int col = static_cast<int>(w->xMin / 24) + 1;
+        EXPECT_EQ(w->group, col <= 999 ? 1000 + col : 0) << col;
+    }
 }
 
 // Lines for the column passes: one block per column, lines as given.

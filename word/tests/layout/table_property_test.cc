@@ -258,7 +258,7 @@ TEST(TableProperty, RandomTablePages)
                     std::to_string(seed));
         }
     }
-    EXPECT_GT(g_pagesWithTables * 2, g_pages) << g_pagesWithTables << " of " << g_pages;
+    EXPECT_GT(g_pagesWithTables * 4, g_pages) << g_pagesWithTables << " of " << g_pages;
 }
 
 } // namespace

@@ -145,3 +145,43 @@ end
 
 } // namespace
 } // namespace word_layout
+
+namespace word_layout {
+namespace {
+
+using namespace table_test;
+
+// Two tables on one page: column numbers run over the whole page in the order the columns
+// were found (left to right: the lower table's Pop column starts further left than Qty), and
+// table numbers come from the seed search (on equal counts the band reaching lower wins).
+TEST(TableRecognition, ColumnNumbersRunOverThePage)
+{
+    std::string f = kPrices;
+    f += R"(
+grid x=72 y=400 lh=14
+|Town       Pop      Area
+|Alton       51     12.50
+|Bexley     112    110.25
+|Cray      1300      0.75
+|Dent         7     20.00
+end
+)";
+    Analysis a = analyse(f);
+    SCOPED_TRACE(dumpPage(*a.page));
+    EXPECT_TRUE(checkInvariants(*a.page, a.wordCount).empty());
+    const struct
+    {
+        const char* word;
+        int group;
+    } groups[] = {{"Apple", 2001}, {"Alton", 1002}, {"Pop", 1003},
+                  {"100", 2004},   {"120.00", 2005}, {"20.00", 1006}};
+    for (const auto& g : groups)
+        EXPECT_EQ(wordGroup(*a.page, g.word), g.group) << g.word;
+    auto tables = tableBlocks(*a.page);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0]->tableTag, 2003);
+    EXPECT_EQ(tables[1]->tableTag, 1003);
+}
+
+} // namespace
+} // namespace word_layout
