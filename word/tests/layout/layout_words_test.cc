@@ -5,7 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PDFDoc.h"
 #include "layout_test_util.h"
 
 namespace word_layout::testing {
@@ -356,6 +359,75 @@ TEST(WordBuilding, DroppedReversedAndFallbackCharacters)
     const TextWord* s = p.page.words->next;
     EXPECT_EQ(s->xMin, 124);
     EXPECT_EQ(s->xMax, 130);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Font records from real fonts (layout-fonts.pdf).
+
+class FontRecords : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        params = std::make_unique<pdfr::GlobalParams>();
+        doc = std::make_unique<pdfr::PDFDoc>(std::string(MW_FIXTURE_DIR) + "/layout-fonts.pdf");
+        ASSERT_TRUE(doc->isOk());
+        Dict* res = doc->getPage(1)->getResourceDict();
+        ASSERT_NE(res, nullptr);
+        Object fontObj = res->lookup("Font");
+        ASSERT_TRUE(fontObj.isDict());
+        dict = std::make_unique<pdfr::GfxFontDict>(doc->getXRef(), nullptr, fontObj.getDict());
+    }
+    void TearDown() override
+    {
+        dict.reset();
+        doc.reset();
+        params.reset();
+    }
+    std::unique_ptr<pdfr::GlobalParams> params;
+    std::unique_ptr<pdfr::PDFDoc> doc;
+    std::unique_ptr<pdfr::GfxFontDict> dict;
+};
+
+TEST_F(FontRecords, AverageWidthNamesAndTheType3Size)
+{
+    StatePage p;
+    std::shared_ptr<pdfr::GfxFont> f1 = dict->lookup("F1");
+    std::shared_ptr<pdfr::GfxFont> f2 = dict->lookup("F2");
+    ASSERT_TRUE(f1 && f2);
+
+    p.state.setFont(f1, 12);
+    p.page.updateFont(&p.state);
+    TextFontInfo* rec = p.page.font;
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->gfxFont, f1); // the record shares the font
+    EXPECT_NEAR(rec->avgWidth, 0.5, 1e-9); // 250, 500, 750; the zero width is left out
+    EXPECT_NEAR(rec->minSpaceWidth, 0.15, 1e-9);
+    EXPECT_NEAR(rec->maxSpaceWidth, 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(p.page.fontSize, 12);
+    p.show(72, 720, u"ab");
+    p.page.endWord();
+    ASSERT_NE(p.page.words, nullptr);
+    EXPECT_EQ(p.page.words->fontTag, "f20"); // no keyword; the serif flag
+    EXPECT_TRUE(p.page.words->italic);
+    EXPECT_NEAR(p.page.words->yMin, 72 - 0.8 * 12, 1e-9); // the font's ascent
+
+    // Horizontal scaling makes another record; the same font and scaling find the first.
+    p.state.setHorizScaling(0.5);
+    p.page.updateFont(&p.state);
+    EXPECT_NE(p.page.font, rec);
+    p.state.setHorizScaling(1);
+    p.page.updateFont(&p.state);
+    EXPECT_EQ(p.page.font, rec);
+    EXPECT_EQ(p.page.fonts.size(), 3u); // with the no-font record made first
+
+    // Type 3: the last "m" (code 110; the standard encoding's "m" at 109 has no width) is
+    // 0.9 wide: size x 0.9 / 0.6, then x |d / a| of the font matrix (2).
+    p.state.setFont(f2, 10);
+    p.page.updateFont(&p.state);
+    EXPECT_NEAR(p.page.fontSize, 10 * 1.5 * 2, 1e-9);
+    EXPECT_EQ(p.page.font->avgWidth, 0); // no average for Type 3 fonts
+    EXPECT_NEAR(p.page.font->minSpaceWidth, 0.15, 1e-12);
 }
 
 } // namespace
