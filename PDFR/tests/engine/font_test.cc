@@ -2,6 +2,8 @@
 // mode, Windows character set, characters beyond 16 bits.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -96,7 +98,7 @@ TEST(Base14Alias, NamesOfEitherColumnOnly)
 
 TEST_F(Fonts, PropertiesOfEachFont)
 {
-    EXPECT_EQ(dict->getNumFonts(), 8);
+    EXPECT_EQ(dict->getNumFonts(), 10);
     EXPECT_EQ(dict->lookup("XX"), nullptr);
 
     const struct
@@ -130,6 +132,12 @@ TEST_F(Fonts, TwoByteCharacterUnderTheJapaneseCodePage)
     EXPECT_EQ(d.text, u"\u3042");
     EXPECT_DOUBLE_EQ(d.dx, 0.3 + 0.7); // width(0x82) + width(0xA0)
     EXPECT_EQ(d.dy, 0);
+}
+
+TEST_F(Fonts, FontFileThatIsNoStreamDoesNotStopTheTwoByteRule)
+{
+    platform::set_ansi_code_page(932);
+    EXPECT_EQ(decode(font("NS"), "\x82\xA0").bytes, 2);
 }
 
 TEST_F(Fonts, PairsThatStayOneByteCharacters)
@@ -195,6 +203,31 @@ TEST_F(Fonts, UnicodeBeyondSixteenBitsBecomesSurrogatePairs)
     EXPECT_EQ(decode(f, "B").text, u"ABCDEFGH");
     EXPECT_EQ(decode(f, "B", 3).text, u"ABC");
     EXPECT_EQ(decode(f, "A", 1).text, u""); // a pair is never split
+}
+
+TEST_F(Fonts, ConfiguredGlyphNamesOverrideTheFontsMapping)
+{
+    EXPECT_NE(decode(font("DF"), "A").text, u"\u00E9");
+    EXPECT_EQ(decode(font("DF"), "B").text, u"B");
+
+    // A pdfrc whose nameToUnicode file names the glyph.
+    const std::string dir = std::string(MW_BINARY_DIR) + "/engine-font-names";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/names.txt") << "00e9 engineglyph\n0058 B\n";
+    std::ofstream(dir + "/pdfrc") << "nameToUnicode " << dir << "/names.txt\n";
+    dict.reset();
+    doc.reset();
+    params.reset();
+    params = std::make_unique<pdfr::GlobalParams>(dir + "/pdfrc");
+    doc = std::make_unique<pdfr::PDFDoc>(std::string(MW_FIXTURE_DIR) + "/engine-fonts.pdf");
+    Object fontObj = doc->getPage(1)->getResourceDict()->lookup("Font");
+    ASSERT_TRUE(fontObj.isDict());
+    dict = std::make_unique<pdfr::GfxFontDict>(doc->getXRef(), nullptr, fontObj.getDict());
+    EXPECT_EQ(decode(font("DF"), "A").text, u"\u00E9");
+    EXPECT_EQ(decode(font("DF"), "B").text, u"X");
+    // A font with a ToUnicode map keeps its own.
+    EXPECT_EQ(decode(font("UC"), "B").text, u"ABCDEFGH");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Fonts, FontOutlivesItsResourceDictionary)

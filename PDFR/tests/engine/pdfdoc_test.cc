@@ -64,6 +64,8 @@ TEST(DocumentGolden, ProbeOutputOfEveryEngineFixture)
         "engine-missing.pdf",
         "ENGINE-PLAIN.PDF",
         "engine-header-offset.pdf",
+        "engine-header-late.pdf",
+        "engine-version-20.pdf",
         "engine-crop-boxes.pdf",
         "engine-crop-inherited.pdf",
         "engine-rotate.pdf",
