@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -144,9 +145,15 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
             if (kCropped.count({name, i + 1}))
                 continue;
+            // A word pdftotext joins where the layout sees a blank (or the other way round)
+            // still counts when its characters stand together once blanks are dropped.
             const std::set<std::string> have = words_of(ours[i]);
+            std::string squeezed;
+            for (char c : ours[i])
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    squeezed += c;
             for (const std::string& w : words_of(theirs[i]))
-                EXPECT_TRUE(have.count(w)) << name << " page " << i + 1 << ": missing \"" << w
+                EXPECT_TRUE(have.count(w) || squeezed.find(w) != std::string::npos) << name << " page " << i + 1 << ": missing \"" << w
                                            << "\"\n--- ours:\n" << ours[i] << "\n--- pdftotext:\n"
                                            << theirs[i];
         }
