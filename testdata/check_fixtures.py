@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the generated fixtures with poppler-utils: every document that is meant to open
-opens in pdfinfo, the damaged ones do not, and the base fixtures show what their names say.
+"""Checks the base fixtures with poppler-utils: every one that is meant to open opens in
+pdfinfo, the damaged ones do not, and each shows what its name says. (The other areas'
+fixtures include deliberately broken documents; their own tests check them.)
 
 usage: check_fixtures.py FIXTURE_DIR
 """
@@ -10,10 +11,8 @@ import re
 import subprocess
 import sys
 
-# Documents that no reader can open (others' "damaged" fixtures may be repairable).
+# Documents that no reader can open.
 UNREADABLE = ["damaged-truncated.pdf", "damaged-not-pdf.pdf", "damaged-empty.pdf"]
-# A fixture whose name holds one of these words is not meant to be a whole document.
-NOT_DOCUMENTS = ("damaged", "garbage")
 
 REQUIRED = ["hello.pdf", "base14-fonts.pdf", "truetype-nonembedded.pdf", "pages-boxes.pdf",
             "links.pdf", "form-xobject.pdf", "inline-image.pdf", "dct-image.pdf",
@@ -51,12 +50,12 @@ def main():
     folder = sys.argv[1]
     names = sorted(n for n in os.listdir(folder) if n.endswith(".pdf"))
     for n in REQUIRED:
-        check(n in names, "%s was not generated" % n)
-    for n in names:
         path = os.path.join(folder, n)
-        if n in UNREADABLE:
+        if n not in names:
+            check(False, "%s was not generated" % n)
+        elif n in UNREADABLE:
             check(pdfinfo(path)[0] != 0, "%s opens, but is meant to be damaged" % n)
-        elif not any(word in n for word in NOT_DOCUMENTS):
+        else:
             check(opens(path) is not None, "pdfinfo cannot open %s" % n)
 
     def fx(name):
@@ -125,7 +124,7 @@ def main():
 
     for f in failures:
         print("FAIL:", f)
-    print("%d fixtures checked, %d failures" % (len(names), len(failures)))
+    print("%d fixtures checked, %d failures" % (len(REQUIRED), len(failures)))
     return 1 if failures else 0
 
 
