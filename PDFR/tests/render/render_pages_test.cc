@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "PDFR/PDFDoc.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
+#include "jpeg_decode.h"
 
 namespace {
 
@@ -343,6 +345,46 @@ TEST_F(RenderPages, EveryFixturePageDisplaysWithoutACrash)
         }
     }
     EXPECT_GT(pages, 20);
+}
+
+TEST(RenderTool, WritesAPagePictureForEveryFixtureWithoutACrash)
+{
+    const fs::path tool = fs::path(MW_BINARY_DIR) / "PDFR" / "pdfr-render";
+    if (!fs::exists(tool))
+        GTEST_SKIP() << "pdfr-render is not built";
+    const fs::path out = fs::temp_directory_path() / ("render-tool-" + std::to_string(getpid()));
+    fs::create_directories(out);
+    int written = 0;
+    for (const auto& entry : fs::directory_iterator(MW_FIXTURE_DIR)) {
+        if (entry.path().extension() != ".pdf")
+            continue;
+        const fs::path jpg = out / (entry.path().stem().string() + ".jpg");
+        // Paths from our own folders only; quoted for the shell.
+        const std::string cmd = "'" + tool.string() + "' '" + entry.path().string() + "' 1 '" +
+                                jpg.string() + "' --dpi=100 >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << entry.path();
+        const int rc = WEXITSTATUS(status);
+        // 0 written; 1 a document that does not open (damaged, encrypted) or a bad page
+        EXPECT_TRUE(rc == 0 || rc == 1) << entry.path() << " exit " << rc;
+        if (rc == 0) {
+            EXPECT_GT(fs::file_size(jpg), 100u) << entry.path();
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 20);
+    // At 100 dpi the red square of user 10 ... 50 lies at pixels 14 ... 69 from the top left
+    // (page height 100 points = 139 pixels); JPEG keeps it close to pure red.
+    const decoded_jpeg pic = decode_jpeg_file((out / "render-fill-one-rect.jpg").string());
+    ASSERT_TRUE(pic.ok);
+    EXPECT_EQ(pic.width, 278);
+    EXPECT_EQ(pic.height, 139);
+    const unsigned char* red = pic.at(40, 40);
+    EXPECT_GT(red[0], 230);
+    EXPECT_LT(red[1], 25);
+    const unsigned char* white = pic.at(200, 100);
+    EXPECT_GT(white[1], 230);
+    fs::remove_all(out);
 }
 
 } // namespace
