@@ -338,6 +338,14 @@ TEST_F(GfxDisplay, TraceToolWritesTheCallsOfAPage)
                    "updateLineWidth 1\ndump\nendPage\n# markedContent depth=0\n");
     std::string ignored;
     EXPECT_EQ(run("", &ignored), 1);
+    // Every fixture: a trace (0) or a document that does not open (1), never a crash.
+    for (const auto& entry : std::filesystem::directory_iterator(MW_FIXTURE_DIR)) {
+        if (entry.path().extension() != ".pdf")
+            continue;
+        ignored.clear();
+        const int code = run("'" + entry.path().string() + "'", &ignored);
+        EXPECT_TRUE(code == 0 || code == 1) << entry.path().filename() << " exit " << code;
+    }
     EXPECT_EQ(run("'" + fixture("no-such-file.pdf") + "'", &ignored), 1);
 }
 
