@@ -389,8 +389,12 @@ void PBMOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int widt
     str->reset();
     int ti = 0; // next picture row to fill
     bool more = true;
-    for (int sr = 0; sr < height && more && ti < rh; ++sr) {
-        if (row[static_cast<std::size_t>(ti)] != sr) {
+    for (int sr = 0; sr < height && more; ++sr) {
+        if (ti >= rh || row[static_cast<std::size_t>(ti)] != sr) {
+            // Rows that no picture row samples are read past; after the last sampled row only
+            // an inline mask needs reading to its end.
+            if (ti >= rh && !inlineImg)
+                break;
             more = skipBytes(str, rowBytes);
             continue;
         }
@@ -495,10 +499,12 @@ void PBMOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
     int ti = 0;
     // The end of the data is looked for after each row (a DCT stream answers EOF to a look
     // before its first read): rows after it stay white.
-    for (int sr = 0; sr < height && ti < rh; ++sr) {
+    for (int sr = 0; sr < height; ++sr) {
         if (sr > 0 && str->lookChar() == EOF)
             break;
-        if (row[static_cast<std::size_t>(ti)] != sr) {
+        if (ti >= rh || row[static_cast<std::size_t>(ti)] != sr) {
+            if (ti >= rh && !inlineImg)
+                break;
             imgStr.skipLine();
             continue;
         }

@@ -219,4 +219,29 @@ TEST(PBMPicture, InlineDataOfAnUndrawnPictureIsReadToItsEnd)
     EXPECT_EQ(str->getChar(), 'Z');
 }
 
+TEST(PBMPicture, ReducedInlinePicturesAreStillReadToTheirEnd)
+{
+    // Above the pixel cap a picture is reduced while it is read; an inline one is still read to
+    // the end of its data, so the content stream goes on right behind it.
+    Page page;
+    page.state->concatCTM(80, 0, 0, 40, 20, 30);
+    const int w = 4096, h = 4608; // 18 M pixels, one bit each
+    std::vector<char> bytes(static_cast<std::size_t>(w / 8) * h, 0);
+    bytes.push_back('Z');
+    {
+        auto str = memStream(bytes);
+        page.dev.drawImageMask(page.state.get(), nullptr, str.get(), w, h, false, true);
+        EXPECT_EQ(str->getChar(), 'Z');
+        EXPECT_EQ(Page::at(60, 50), 0xFF0000u);
+    }
+    {
+        auto str = memStream(bytes);
+        Object decode(objNull);
+        GfxImageColorMap map(1, &decode, new GfxDeviceGrayColorSpace());
+        page.dev.drawImage(page.state.get(), nullptr, str.get(), w, h, &map, nullptr, true);
+        EXPECT_EQ(str->getChar(), 'Z');
+        EXPECT_EQ(Page::at(60, 50), 0x000000u) << "gray 0 is black";
+    }
+}
+
 } // namespace
