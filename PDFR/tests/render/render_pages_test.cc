@@ -1,5 +1,6 @@
 // Fixture PDFs displayed through the engine into the page renderer, the page bitmap probed.
 // Pages are 200 x 100 points at 72 dpi: user (x, y) is device pixel (x, 100 - y).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -305,6 +306,40 @@ TEST_F(RenderPages, GraphicsAndPicturesSwitches)
     show("render-graphics-and-picture.pdf");
     EXPECT_EQ(at(20, 75), kRed);
     EXPECT_EQ(at(155, 15), kWhite) << "no pictures";
+}
+
+TEST_F(RenderPages, VerticalTextIsTurnedFromWritingModeOrPointTextMarkedContent)
+{
+    // A fullwidth hyphen: a wide bar drawn horizontally; turned a quarter (the vertical form of
+    // the face) inside /PointText <</Vertical true>> and with a vertical font.
+    struct Case
+    {
+        const char* file;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"render-text-horizontal.pdf", false},
+        {"render-text-pointtext.pdf", true},
+        {"render-text-vertical-font.pdf", true},
+    };
+    for (const Case& c : cases) {
+        show(c.file);
+        int x0 = 200, x1 = -1, y0 = 100, y1 = -1;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (at(x, y) != kWhite) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, x0) << c.file << ": nothing drawn";
+        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+        if (c.vertical)
+            EXPECT_GT(h, 2 * w) << c.file;
+        else
+            EXPECT_GT(w, 2 * h) << c.file;
+    }
 }
 
 TEST_F(RenderPages, HugeImageDictionaryNeitherCrashesNorAllocatesGigabytes)
