@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -29,6 +30,14 @@ class GfxFont;
 class LinkAction; // Poppler's link action; the page being displayed owns it
 
 namespace word_layout {
+
+// The RTF writer's types (word/RtfWriter.h, word/TagWord.h).
+class RtfMetrics;
+struct RtfDumpOptions;
+struct RtfOut;
+struct RtfColor;
+struct RtfLineFlags;
+class TagWord;
 
 // Per-conversion layout state shared by the device, the analysis and the writer.
 struct LayoutContext
@@ -130,6 +139,8 @@ public:
     bool xyBefore(const TextWord& other) const;
     double getFontSize(double fontScale) const;
     std::u16string str() const { return std::u16string(text.begin(), text.begin() + len); }
+    // Width in points of the word on the screen font (the low byte of each character).
+    double getScreenWidth(RtfMetrics& metrics) const;
 
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     double y_base = 0;
@@ -171,6 +182,8 @@ public:
     // following word); len follows.
     void buildText();
     std::u16string str() const { return std::u16string(text.begin(), text.begin() + len); }
+    // Width in points of the line from its words' screen widths and the gaps between them.
+    double getTextWidth(RtfMetrics& metrics) const;
 
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     double y_base = 0;
@@ -303,6 +316,21 @@ public:
     bool flowFit(const TextFlow* f, const TextBlock* k) const;
     TextFlow* buildFlows(TextBlock* blocks, double pageHeight);
     TextLine* buildPageOrder(TextFlow* flows);
+
+    // ---- RTF writer (word/RtfPageWriter.cc, word/RtfRuns.cc, word/TableWriter.cc) ----
+    // Writes the analysed page: one frame per line (Exact), one per block (Optimized) or plain
+    // paragraphs in reading order (Flowing). Sets opts.context->fontScale while it writes.
+    void dump(std::FILE* file, void (*writeFn)(std::FILE*, const char*, int),
+              const RtfDumpOptions& opts, std::vector<RtfColor> palette);
+    // One line's characters, runs, links, underlines and gap blanks.
+    static void dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& palette,
+                         const TextLine* line, RtfLineFlags& flags);
+    // One 16-bit character with RTF's escapes and the substitutions of the target fonts.
+    static void dumpChar(std::FILE* file, char16_t c);
+    // The colour-table index of a fill colour (0 for black).
+    static int getColorIndex(double r, double g, double b, const std::vector<RtfColor>& palette);
+    // Opens the text-box shape of a vertical line; leaves "\shp" and "\shptxt" open.
+    static void dumpFrame(RtfOut& out, const TextLine* line);
 
     // ---- fields ----
     bool rawOrder = false;
