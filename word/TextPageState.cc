@@ -183,6 +183,8 @@ void TextPage::addChar(pdfr::GfxState* state, double x, double y, double dx, dou
 
     double x1, y1;
     state->transform(x, y, &x1, &y1);
+    if (!std::isfinite(x1) || !std::isfinite(y1))
+        return; // a degenerate matrix: the character has no place on the page
 
     // Text above the page top, written upwards with a negative leading, folds down by whole
     // leadings; with a positive leading it is dropped.
@@ -221,6 +223,8 @@ void TextPage::addChar(pdfr::GfxState* state, double x, double y, double dx, dou
     dy -= dy2;
     double w1, h1;
     state->transformDelta(dx, dy, &w1, &h1);
+    if (!std::isfinite(w1) || !std::isfinite(h1))
+        return;
 
     if (uLen == 1 && u[0] == 32) {
         if (curWord)
