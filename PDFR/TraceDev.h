@@ -5,16 +5,17 @@
 // classic locale with at most four decimals, trailing zeros dropped ("-0" is written "0"), so
 // a trace compares byte for byte.
 //
-// Lines (state-based calls show what that call changed):
-//   startPage 1                          endPage / dump / saveState / restoreState / updateAll
-//   setDefaultCTM 1 0 0 -1 0 792         updateCTM 1 0 0 1 10 10 ctm=1 0 0 -1 10 782
+// Lines (state-based calls show the state that the call announces):
+//   startPage 1 612x792                  endPage / dump / saveState / updateAll / needNonText
+//   setDefaultCTM 1 0 0 -1 0 792         restoreState ctm=1 0 0 -1 0 792
+//   updateCTM 1 0 0 1 10 10 ctm=1 0 0 -1 10 782
 //   updateLineWidth 2                    updateFillColor DeviceRGB 1 0 0
-//   updateFont F1 Helvetica 12           updateTextMat 1 0 0 1 0 0
-//   updateTextPos 72 720                 updateTextShift 500 pos=66 720
-//   fill path=m 0 0 l 10 0 l 10 10 h     clip path=... box=0 0 612 792
-//   beginString "Hello"                  drawChar 72 720 6.67 0 0 0 code=72 u=0048
-//   drawImage 8x8 inline comps=3 bpc=8   drawImageMask 8x8 ref=12 0 R invert
-//   drawLink 10 10 100 20                endString
+//   updateFont F1 Helvetica 12 wmode=0   updateTextMat 1 0 0 1 0 0
+//   updateTextPos 72 720 line=72 720     updateTextShift 500 pos=66 720
+//   fill path=m 0 0 l 10 0 l 10 10 h     clip path=... box=0 0 612 792 (device space)
+//   beginString "Hi\x0A"                 drawChar 72 720 6.67 0 0 0 code=72 u=0048
+//   drawImage 8x8 ref=12 0 R cs=DeviceRGB comps=3 bpc=8 mask=0,10,0,10,0,10
+//   drawImageMask 8x8 inline invert      drawLink 10 10 100 20
 #pragma once
 
 #include <string>
