@@ -50,6 +50,10 @@ const GoldenCase kCases[] = {
     {"interp-axial-bbox.trace", "interp-axial.pdf", 3, 3, false},
     // marked content: balanced tags, EMC on empty, a vertical PointText left open
     {"interp-marked-content.trace", "interp-marked-content.pdf", 1, 0, false},
+    // a form's operators count in its own run, which never dumps at its end
+    {"interp-dump-form.trace", "interp-dump-form.pdf", 1, 0, true},
+    // a bad image inside a form or an appearance: the open saveStates are never matched
+    {"interp-bad-image-nested.trace", "interp-bad-image-nested.pdf", 1, 0, true},
     // contents as an array, an array with a non-stream, no contents, a crop box
     {"interp-contents.trace", "interp-contents.pdf", 1, 0, true},
 };
