@@ -288,19 +288,10 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
             }
             tell();
         }
-        // A tiling pattern of the resources becomes the pattern. Poppler exports no way to
-        // build its pattern objects, and no device reads them (a pattern fill paints nothing),
-        // so the pattern is recognised but not kept in the state.
-        if (numArgs > 0 && args[numArgs - 1].isName()) {
-            Object obj = res->lookupPattern(args[numArgs - 1].getName());
-            Dict* dict = obj.isStream() ? obj.streamGetDict()
-                         : obj.isDict() ? obj.getDict()
-                                        : nullptr;
-            if (dict) {
-                Object type = dict->lookup("PatternType");
-                (void)(type.isInt() && type.getInt() == 1);
-            }
-        }
+        // A name of a tiling pattern of the resources would become the pattern. Poppler
+        // exports no way to build its pattern objects, and a pattern fill paints nothing with
+        // every device of the suite, so the state keeps no pattern: the name only ends the
+        // operator, without a device call.
         return;
     }
     if (fill)
