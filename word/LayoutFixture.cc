@@ -6,8 +6,8 @@
 #include <iomanip>
 #include <locale>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "word/LayoutDump.h"
@@ -432,8 +432,8 @@ void writeFixture(const TextPage& page, std::ostream& out)
           << " ascent=" << f->ascent << " descent=" << f->descent << '\n';
     }
     for (const TextWord* w = page.words; w; w = w->next) {
-        s << "word " << quote(w->str()) << ' ' << w->xMin << ' ' << w->yMin << ' ' << w->xMax
-          << ' ' << w->yMax << " base=" << w->y_base << " size=" << w->fontSize;
+        s << "word " << quote(w->str()) << ' ' << w->xMin << ' ' << w->yMin << ' ' << w->xMax << ' '
+          << w->yMax << " base=" << w->y_base << " size=" << w->fontSize;
         auto it = names.find(w->font);
         if (it != names.end())
             s << " font=" << it->second;

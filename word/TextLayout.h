@@ -92,8 +92,8 @@ FaceClass classifyFace(bool hasFont,
 
 // Screen width of one blank in inches: (face, size, bold, italic). The device passes the
 // width measurer; tests pass a function of their own, or none to keep the table ratio.
-using BlankMeasure = double (*)(void* ctx, const std::string& face, float size, bool bold,
-                                bool italic);
+using BlankMeasure =
+    double (*)(void* ctx, const std::string& face, float size, bool bold, bool italic);
 
 // One per distinct font and effective horizontal scaling in use on the page.
 class TextFontInfo
@@ -114,8 +114,8 @@ public:
     double maxSpaceWidth = 1.5;  // × font size; a larger gap never joins a word to a line
 
     // Cached from the font when the record is made (the state-free tests set them directly).
-    double ascent = 0.95;  // × font size above the baseline; 0.95 without a font
-    double descent = -0.35; // × font size, negative below the baseline; -0.35 without a font
+    double ascent = 0.95;       // × font size above the baseline; 0.95 without a font
+    double descent = -0.35;     // × font size, negative below the baseline; -0.35 without a font
     std::string name;           // the font's name ("" when none)
     std::string descriptorName; // the font descriptor's font name ("" when none)
     int flags = 0;              // font descriptor flags
@@ -218,8 +218,8 @@ public:
     explicit TextBlock(TextLine* first);
 
     void updateBox();
-    void merge(TextBlock& other);    // joins the first lines of the two blocks
-    void append(TextBlock& below);   // joins the lines of a block below, by base line
+    void merge(TextBlock& other);                // joins the first lines of the two blocks
+    void append(TextBlock& below);               // joins the lines of a block below, by base line
     bool isBefore(const TextBlock& other) const; // block y-x order, slack 0.5 × first line size
     TextLine* lastLine() const;
 
@@ -267,22 +267,36 @@ public:
     void updateFont(pdfr::GfxState* state);
     void beginWord(pdfr::GfxState* state, double x0, double y0);
     // x, y, dx, dy in user space; c the character code; u its uLen UTF-16 units.
-    void addChar(pdfr::GfxState* state, double x, double y, double dx, double dy, unsigned c,
-                 const std::uint16_t* u, int uLen);
+    void addChar(pdfr::GfxState* state,
+                 double x,
+                 double y,
+                 double dx,
+                 double dy,
+                 unsigned c,
+                 const std::uint16_t* u,
+                 int uLen);
     void endWord();
     // Takes a word made by newWord into the page list (a word of no characters is dropped).
     void addWord(TextWord* word);
     void clear();
-    void setPageSize(double w, double h) { pageWidth = w; pageHeight = h; }
+    void setPageSize(double w, double h)
+    {
+        pageWidth = w;
+        pageHeight = h;
+    }
     // The width measurer the state-based word construction uses for the blank ratio. By
     // default the registered pdf_width_getter (its singleton assertion fires when there is
     // none); tests give a function of their own.
-    void setBlankMeasure(BlankMeasure m, void* ctx) { measure_ = m; measureCtx_ = ctx; }
+    void setBlankMeasure(BlankMeasure m, void* ctx)
+    {
+        measure_ = m;
+        measureCtx_ = ctx;
+    }
 
     // ---- arena ----
     TextFontInfo* newFont(const TextFontInfo& proto);
-    TextWord* newWord(double x0, double y0, double yBase, int charPos, TextFontInfo* font,
-                      double fontSize);
+    TextWord*
+    newWord(double x0, double y0, double yBase, int charPos, TextFontInfo* font, double fontSize);
     TextLine* newLine(TextWord* first);
     TextLine* newLine();
     TextBlock* newBlock(TextLine* first);
@@ -320,11 +334,16 @@ public:
     // ---- RTF writer (word/RtfPageWriter.cc, word/RtfRuns.cc, word/TableWriter.cc) ----
     // Writes the analysed page: one frame per line (Exact), one per block (Optimized) or plain
     // paragraphs in reading order (Flowing). Sets opts.context->fontScale while it writes.
-    void dump(std::FILE* file, void (*writeFn)(std::FILE*, const char*, int),
-              const RtfDumpOptions& opts, std::vector<RtfColor> palette);
+    void dump(std::FILE* file,
+              void (*writeFn)(std::FILE*, const char*, int),
+              const RtfDumpOptions& opts,
+              std::vector<RtfColor> palette);
     // One line's characters, runs, links, underlines and gap blanks.
-    static void dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& palette,
-                         const TextLine* line, RtfLineFlags& flags);
+    static void dumpLine(RtfOut& out,
+                         TagWord base,
+                         const std::vector<RtfColor>& palette,
+                         const TextLine* line,
+                         RtfLineFlags& flags);
     // One 16-bit character with RTF's escapes and the substitutions of the target fonts.
     static void dumpChar(std::FILE* file, char16_t c);
     // The colour-table index of a fill colour (0 for black).

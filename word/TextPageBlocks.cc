@@ -11,7 +11,7 @@ namespace word_layout {
 
 namespace {
 
-constexpr double kBlockLineGap = 2.0;  // × last line size: a line further below starts a block
+constexpr double kBlockLineGap = 2.0;   // × last line size: a line further below starts a block
 constexpr double kBlockSizeRatio = 2.0; // sizes further apart never share a block
 constexpr double kSplitLineGap = 5.0;   // × right line's size: widest gap of a broken line
 constexpr double kChainGap = 2.0;       // × current block's size: reading chain continues
@@ -113,8 +113,8 @@ TextBlock* TextPage::buildBlocks(TextLine* list)
             last = m;
         }
         // Insert in block y-x order; equal blocks keep their order.
-        order.insert(b, [](const TextBlock& x, const TextBlock& y) { return x.isBefore(y); },
-                     blockSlack);
+        order.insert(
+            b, [](const TextBlock& x, const TextBlock& y) { return x.isBefore(y); }, blockSlack);
     }
     TextBlock* blocks = nullptr;
     TextBlock* tail = nullptr;

@@ -10,13 +10,13 @@ namespace word_layout {
 
 namespace {
 
-constexpr double kFoldScanOverlap = 0.1;  // lines overlapping less than this end the window
+constexpr double kFoldScanOverlap = 0.1;   // lines overlapping less than this end the window
 constexpr double kFoldTargetOverlap = 0.8; // a target must overlap the single word this much
-constexpr double kFoldSizeSum = 2.6;      // X/Y + Y/X below this: sizes within about 2.2
-constexpr double kFoldNear = 0.5;         // × larger size: the word touches the target's end
-constexpr double kFoldShift = 0.25;       // × X: base line shift that counts as raised/lowered
-constexpr double kFoldLarger = 1.1;       // target size above 1.1 × X marks the word
-constexpr double kFoldGrow = 0.05;        // × X: a marked word's box grows by this
+constexpr double kFoldSizeSum = 2.6;       // X/Y + Y/X below this: sizes within about 2.2
+constexpr double kFoldNear = 0.5;          // × larger size: the word touches the target's end
+constexpr double kFoldShift = 0.25;        // × X: base line shift that counts as raised/lowered
+constexpr double kFoldLarger = 1.1;        // target size above 1.1 × X marks the word
+constexpr double kFoldGrow = 0.05;         // × X: a marked word's box grows by this
 
 bool singleWord(const TextLine* l)
 {
@@ -102,7 +102,7 @@ bool TextPage::tryFold(TextLine* s, TextLine* q)
     q->xSpaceL = std::min(q->xSpaceL, s->xSpaceL);
     q->xSpaceR = std::max(q->xSpaceR, s->xSpaceR);
     q->fontSize = x > y ? x : y; // now an effective size
-    q->buildText(); // arrays sized from the counted characters and blanks
+    q->buildText();              // arrays sized from the counted characters and blanks
     s->words = s->lastWord = nullptr;
     return true;
 }

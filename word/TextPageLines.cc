@@ -22,8 +22,8 @@ constexpr double kMergeMaxDSize = 0.05; // points
 constexpr double kMergeMaxDBase = 0.05; // points
 
 // Line fit.
-constexpr double kFitOverlap = 0.5;   // × line size: a word may start this far left of the line end
-constexpr double kFitBase = 0.12;     // × line size: largest base line difference
+constexpr double kFitOverlap = 0.5; // × line size: a word may start this far left of the line end
+constexpr double kFitBase = 0.12;   // × line size: largest base line difference
 constexpr double kFitSizeRatio = 1.4; // sizes at this ratio or more never share a line
 
 constexpr double kDefaultMinSpace = 0.15; // × size, a word without a font record

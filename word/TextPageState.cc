@@ -16,7 +16,7 @@ namespace word_layout {
 
 namespace {
 
-constexpr double kMatrixMin = 0.01;   // text matrix a and d below this do not scale spacing
+constexpr double kMatrixMin = 0.01;    // text matrix a and d below this do not scale spacing
 constexpr double kScalingMatch = 0.01; // font records match within this horizontal scaling
 constexpr int kMaxLeadings = 1000;     // text above the page folds down by fewer leadings
 constexpr int kManyLeadings = 15;      // after this many, one more step when close to the top
@@ -168,8 +168,14 @@ void TextPage::beginWord(pdfr::GfxState* state, double x0, double y0)
     curWord = w;
 }
 
-void TextPage::addChar(pdfr::GfxState* state, double x, double y, double dx, double dy,
-                       unsigned c, const std::uint16_t* uIn, int uLen)
+void TextPage::addChar(pdfr::GfxState* state,
+                       double x,
+                       double y,
+                       double dx,
+                       double dy,
+                       unsigned c,
+                       const std::uint16_t* uIn,
+                       int uLen)
 {
     std::uint16_t u[8] = {0};
     if (uLen < 0)

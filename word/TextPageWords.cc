@@ -20,8 +20,7 @@ TextFontInfo* TextPage::newFont(const TextFontInfo& proto)
     return f;
 }
 
-TextWord* TextPage::newWord(double x0, double y0, double yBase, int pos, TextFontInfo* f,
-                            double fs)
+TextWord* TextPage::newWord(double x0, double y0, double yBase, int pos, TextFontInfo* f, double fs)
 {
     return &wordPool_.emplace_back(x0, y0, yBase, pos, f, fs);
 }

@@ -17,20 +17,24 @@ const RtfFontRow rtf_font_table[kRtfFontRows] = {
     {"{\\f10\\fswiss\\fcharset0 Arial;}", {"Arial", "Tahoma"}, 0.145},
     {"{\\f12\\fswiss\\fcharset0 Franklin Gothic;}", {"FranklinGothic"}, 0.14},
     {"{\\f12\\fswiss\\fcharset0 Verdana;}", {"Verdana"}, 0.3},
-    {"{\\f20\\froman\\fcharset0 Times New Roman;}", {"Roman", "Times", "CMR", "CMBX", "CMCSC"}, 0.14},
+    {"{\\f20\\froman\\fcharset0 Times New Roman;}",
+     {"Roman", "Times", "CMR", "CMBX", "CMCSC"},
+     0.14},
     {"{\\f21\\froman\\fcharset0 Garamond;}", {"Garamond"}, 0.134},
     {"{\\f22\\froman\\fcharset0 Palatino Linotype;}", {"Palatino"}, 0.15},
     {"{\\f30\\fmodern\\fcharset0 Courier New;}", {"Courier", "CMTT", "Pica", "Elite"}, 0.323},
     {"{\\f31\\fmodern\\fcharset0 Lucida Console;}", {"Console"}, 0.31},
     {"{\\f40\\ftech\\fcharset2 Symbol;}", {"Symbol", "CMSY", "Technical"}, 0.14},
-    {"{\\f50\\fscript\\fcharset0 Garamond;}", {"Minion", "Script", "CMMI", "CMTI", "Cursive"}, 0.1486},
+    {"{\\f50\\fscript\\fcharset0 Garamond;}",
+     {"Minion", "Script", "CMMI", "CMTI", "Cursive"},
+     0.1486},
     {"{\\f60 Haettenschweiler;}", {"Haettenschweiler", "Condensed", "Impact"}, 0.1},
 };
 
-const std::vector<const char*> kSerifKeywords = {"Roman", "CMR", "CMCSC", "CMBX",
+const std::vector<const char*> kSerifKeywords = {"Roman",    "CMR",      "CMCSC",   "CMBX",
                                                  "Garamond", "Palatino", "Bookman", "Georgia"};
 const std::vector<const char*> kSansKeywords = {
-    "Arial", "Century Gothic", "Sans", "Swiss", "AvantGarde",
+    "Arial",     "Century Gothic", "Sans",   "Swiss",   "AvantGarde",
     "Helvetica", "FranklinGothic", "Tahoma", "Verdana", "Trebuchet"};
 const std::vector<const char*> kItalicKeywords = {"CMTI", "CMMI", "Italic", "Oblique", "CMSL"};
 const std::vector<const char*> kBoldKeywords = {"CMBX", "Bold", "Chicago"};
@@ -146,7 +150,7 @@ TextFontInfo::TextFontInfo(double hs, double avg) : horizScaling(hs), avgWidth(a
 // TextWord
 
 namespace {
-constexpr int kWordGrowth = 16;          // characters added to a word's arrays at a time
+constexpr int kWordGrowth = 16;             // characters added to a word's arrays at a time
 constexpr double kVerticalSizeScale = 0.95; // size written for vertical words
 constexpr double kNoFontAscent = 0.95;
 constexpr double kNoFontDescent = -0.35;

@@ -45,9 +45,14 @@ TEST(ReadingOrder, TwoColumnsWithHeadings)
         {Mode::Optimized, {kHL, kBL, kHR, kBR}},
         {Mode::Exact, {kHL, kHR, kBL, kBR}},
     };
-    const std::vector<std::string> order = {
-        kHL, kHR, "alpha beta gamma delta", "one two three four", "epsilon zeta eta theta",
-        "five six seven eight", "iota kappa lambda mu", "nine ten eleven twelve"};
+    const std::vector<std::string> order = {kHL,
+                                            kHR,
+                                            "alpha beta gamma delta",
+                                            "one two three four",
+                                            "epsilon zeta eta theta",
+                                            "five six seven eight",
+                                            "iota kappa lambda mu",
+                                            "nine ten eleven twelve"};
     for (const Case& c : cases) {
         TextPage page;
         analyse(page, kTwoColumns, optionsFor(c.mode));
@@ -114,7 +119,8 @@ w 208 118 4 note
     for (Mode m : {Mode::Flowing, Mode::Optimized, Mode::Exact}) {
         TextPage page;
         analyse(page, fixture, optionsFor(m));
-        EXPECT_EQ(reading(page), (std::vector<std::string>{
+        EXPECT_EQ(reading(page),
+                  (std::vector<std::string>{
                       "first line_of_text_that_runs_long / second line_which_is_also_very_long"
                       " / see note / third line_that_ends_the_paragraph"}))
             << dumpPage(page);

@@ -16,7 +16,9 @@ namespace {
 std::vector<TextLine*> randomLines(TextPage& page, unsigned seed, int n)
 {
     std::mt19937 rng(seed);
-    auto real = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto real = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
     std::vector<TextLine*> out;
     for (int i = 0; i < n; ++i) {
@@ -28,10 +30,17 @@ std::vector<TextLine*> randomLines(TextPage& page, unsigned seed, int n)
         l->yMin = l->y_base - 0.95 * l->fontSize;
         l->yMax = l->y_base + 0.35 * l->fontSize;
         switch (pick(0, 12)) {
-        case 0: std::swap(l->yMin, l->yMax); break;
-        case 1: l->yMin = l->yMax; break;
-        case 2: l->yMin = std::nan(""); break;
-        default: break;
+        case 0:
+            std::swap(l->yMin, l->yMax);
+            break;
+        case 1:
+            l->yMin = l->yMax;
+            break;
+        case 2:
+            l->yMin = std::nan("");
+            break;
+        default:
+            break;
         }
         out.push_back(l);
     }
@@ -145,7 +154,9 @@ TEST(LineBuildingIndex, SameLinesAsTryingEveryLine)
 {
     for (unsigned seed = 1; seed <= 30; ++seed) {
         std::mt19937 rng(seed);
-        auto real = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+        auto real = [&](double a, double b) {
+            return std::uniform_real_distribution<double>(a, b)(rng);
+        };
         std::string fx;
         for (int i = 0; i < 400; ++i) {
             char buf[160];
@@ -200,7 +211,8 @@ TEST(LineBuildingIndex, SameLinesAsTryingEveryLine)
         for (auto& ws : want) {
             wantText.emplace_back();
             for (TextWord* w : ws)
-                wantText.back().push_back(w->str() + u"@" + std::u16string(1, char16_t(int(w->xMin))));
+                wantText.back().push_back(w->str() + u"@" +
+                                          std::u16string(1, char16_t(int(w->xMin))));
         }
         ASSERT_EQ(got, wantText) << "seed " << seed;
     }

@@ -12,14 +12,14 @@ namespace word_layout::testing {
 namespace {
 
 enum class Kind {
-    Ordinary,     // rows of words with jitter, sizes 4 to 30
-    ZeroHeight,   // boxes of zero height
-    ZeroSize,     // font size 0 (and some negative)
-    AtOrigin,     // words at x = 0 or y = 0
-    Inverted,     // xMin > xMax and/or yMin > yMax
-    Duplicates,   // every word drawn two or three times exactly
-    AllVertical,  // vertical words only
-    Mixed,        // everything at once
+    Ordinary,    // rows of words with jitter, sizes 4 to 30
+    ZeroHeight,  // boxes of zero height
+    ZeroSize,    // font size 0 (and some negative)
+    AtOrigin,    // words at x = 0 or y = 0
+    Inverted,    // xMin > xMax and/or yMin > yMax
+    Duplicates,  // every word drawn two or three times exactly
+    AllVertical, // vertical words only
+    Mixed,       // everything at once
 };
 
 struct Gen
@@ -31,8 +31,8 @@ struct Gen
     bool chance(double p) { return real(0, 1) < p; }
 };
 
-void addRandomWord(TextPage& page, Gen& g, Kind kind, TextFontInfo* font, int& pos,
-                   std::vector<TextWord*>& made)
+void addRandomWord(
+    TextPage& page, Gen& g, Kind kind, TextFontInfo* font, int& pos, std::vector<TextWord*>& made)
 {
     const char16_t alphabet[] = u"abcdefgh12.,-=\u2022()xyz";
     double size = g.chance(0.8) ? 10 : g.real(4, 30);
@@ -125,9 +125,8 @@ void checkAllModes(const std::function<void(TextPage&)>& fill, const std::string
 
 TEST(AnalysisProperty, RandomWordListsInEveryMode)
 {
-    const Kind kinds[] = {Kind::Ordinary,  Kind::ZeroHeight, Kind::ZeroSize,
-                          Kind::AtOrigin,  Kind::Inverted,   Kind::Duplicates,
-                          Kind::AllVertical, Kind::Mixed};
+    const Kind kinds[] = {Kind::Ordinary, Kind::ZeroHeight, Kind::ZeroSize,    Kind::AtOrigin,
+                          Kind::Inverted, Kind::Duplicates, Kind::AllVertical, Kind::Mixed};
     for (Kind kind : kinds) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             const int words = 1 + static_cast<int>(seed * 7 % 90);
@@ -142,8 +141,7 @@ TEST(AnalysisProperty, RandomWordListsInEveryMode)
                     for (int i = 0; i < words; ++i)
                         addRandomWord(page, g, kind, g.chance(0.8) ? f : f2, pos, made);
                 },
-                "kind " + std::to_string(static_cast<int>(kind)) + " seed " +
-                    std::to_string(seed));
+                "kind " + std::to_string(static_cast<int>(kind)) + " seed " + std::to_string(seed));
         }
     }
 }

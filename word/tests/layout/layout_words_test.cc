@@ -37,8 +37,8 @@ TEST(FaceClassification, FontNamesAndFlags)
         {"descriptor name is searched too", true, "F1", "Tahoma", 0, "f10", "Arial", false, false},
         {"Verdana is the second font 12", true, "Verdana", "", 0, "f12", "Verdana", false, false},
         {"display face", true, "Impact", "", 0, "f60", "Haettenschweiler", false, false},
-        {"serif keyword outside the table", true, "Georgia", "", 0, "f20", "Times New Roman",
-         false, false},
+        {"serif keyword outside the table", true, "Georgia", "", 0, "f20", "Times New Roman", false,
+         false},
         {"sans keyword outside the table", true, "Trebuchet-Bold", "", 0, "f10", "Arial", true,
          false},
         {"fixed-pitch flag", true, "XYZ", "", 1, "f30", "Courier New", false, false},
@@ -67,9 +67,8 @@ TEST(EffectiveSize, WordsAndLines)
     {
         double size, scale, want;
     };
-    const Case cases[] = {{10, 1, 9.9},   {10, 0.95, 9.405}, {400, 1, 240},
-                          {401, 1, 401},  {500, 0.9, 450},   {0, 1, 0},
-                          {-3, 1, 0}};
+    const Case cases[] = {{10, 1, 9.9},    {10, 0.95, 9.405}, {400, 1, 240}, {401, 1, 401},
+                          {500, 0.9, 450}, {0, 1, 0},         {-3, 1, 0}};
     for (const Case& c : cases) {
         TextWord w(0, 0, 0, 0, &f, c.size);
         EXPECT_NEAR(w.getFontSize(c.scale), c.want, 1e-9) << c.size;
@@ -227,12 +226,9 @@ TEST(Fixture, ErrorsNameTheirLine)
         const char* text;
         int line;
     };
-    const Case cases[] = {{"page 1 2\nbogus\n", 2},
-                          {"w 1 2 x ab\n", 1},
-                          {"\n\nword \"ab 1 2 3 4\n", 3},
-                          {"grid\n|ab\n", 2},
-                          {"w 1 2 3 ab font=G\n", 1},
-                          {"grid\nab\nend\n", 2},
+    const Case cases[] = {{"page 1 2\nbogus\n", 2},       {"w 1 2 x ab\n", 1},
+                          {"\n\nword \"ab 1 2 3 4\n", 3}, {"grid\n|ab\n", 2},
+                          {"w 1 2 3 ab font=G\n", 1},     {"grid\nab\nend\n", 2},
                           {"w 1 2 3 ab colour=red\n", 1}};
     for (const Case& c : cases) {
         try {
@@ -280,8 +276,9 @@ struct StatePage
     {
         page.clear();
         page.setPageSize(612, 792);
-        page.setBlankMeasure([](void*, const std::string&, float size, bool, bool) {
-            return 0.25 * size / 72; }, nullptr); // a blank a quarter of the size wide
+        page.setBlankMeasure(
+            [](void*, const std::string&, float size, bool, bool) { return 0.25 * size / 72; },
+            nullptr); // a blank a quarter of the size wide
         page.updateFont(&state);
     }
     void show(double x, double y, const char16_t* s, double adv = 6)
@@ -340,7 +337,7 @@ TEST(WordBuilding, DroppedReversedAndFallbackCharacters)
     StatePage p;
     p.state.setFont(nullptr, 10);
     p.page.updateFont(&p.state);
-    p.show(-5, 700, u"a"); // left of the page
+    p.show(-5, 700, u"a");  // left of the page
     p.show(100, -10, u"b"); // below the page
     p.page.endWord();
     EXPECT_EQ(p.page.words, nullptr);
@@ -352,7 +349,7 @@ TEST(WordBuilding, DroppedReversedAndFallbackCharacters)
 
     p.page.addChar(&p.state, 100, 700, 6, 0, 'Q', nullptr, 0); // no mapping: the code
     std::uint16_t low = 5;
-    p.page.addChar(&p.state, 106, 700, 6, 0, 'R', &low, 1); // below 32, code larger
+    p.page.addChar(&p.state, 106, 700, 6, 0, 'R', &low, 1);     // below 32, code larger
     p.page.addChar(&p.state, 130, 700, -6, 0, 'S', nullptr, 0); // written leftwards
     p.page.endWord();
     EXPECT_EQ(listed(p.page), (std::vector<std::string>{"QR", "S"}));
@@ -400,7 +397,7 @@ TEST_F(FontRecords, AverageWidthNamesAndTheType3Size)
     p.page.updateFont(&p.state);
     TextFontInfo* rec = p.page.font;
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(rec->gfxFont, f1); // the record shares the font
+    EXPECT_EQ(rec->gfxFont, f1);           // the record shares the font
     EXPECT_NEAR(rec->avgWidth, 0.5, 1e-9); // 250, 500, 750; the zero width is left out
     EXPECT_NEAR(rec->minSpaceWidth, 0.15, 1e-9);
     EXPECT_NEAR(rec->maxSpaceWidth, 1.0, 1e-9);
