@@ -1,7 +1,7 @@
 // Times the Word page analysis with table recognition on, on synthetic pages of 20,000 words:
 // 400 lines of 50 words; 20,000 one-word lines on a grid; a numeric table of 100 columns and
 // 200 rows; a page of 100 small tables of 4 columns and 50 rows; one column of 20,000 rows;
-// 20,000 scattered words. Prints the time per page and
+// 20,000 scattered words; 1,800 short columns in staggered bands. Prints the time per page and
 // mode and the table blocks found. Build in release; never run by the test suite.
 #include <chrono>
 #include <cstdio>
@@ -113,6 +113,18 @@ void scattered(TextPage& page)
                 static_cast<double>(next() % 19800) / 10 + 10, 10, i * 8, 5);
 }
 
+// 1,800 short columns of 4 words, each at its own x, their bands shifted 3.3 points down one
+// after the other: hundreds of rounds of the seed search.
+void staggered(TextPage& page)
+{
+    page.setPageSize(2000, 6200);
+    TextFontInfo* f = page.newFont(TextFontInfo());
+    int pos = 0;
+    for (int i = 0; i < 1800; ++i)
+        for (int row = 0; row < 4; ++row)
+            addWord(page, f, u"abcd", (i * 37) % 1800, 20 + i * 3.3 + row * 12, 10, pos += 8, 5);
+}
+
 bool g_tables = true;
 
 void run(const char* name, const std::function<void(TextPage&)>& fill)
@@ -157,5 +169,6 @@ int main(int argc, char** argv)
     run("100 tables", manyTables);
     run("20000-row column", longColumn);
     run("20000 scattered", scattered);
+    run("staggered bands", staggered);
     return 0;
 }

@@ -97,10 +97,47 @@ TableSet TableSet::build(ColumnSet& columns)
 // Phase 1: seed search. Each round picks as seed the candidate that has the most candidates
 // in its band and gathers the band into one new table. The seed is held as an index and
 // always joins its table, so every round assigns at least one candidate and the search ends.
+//
+// Two indexes give the plain scan's result faster: a candidate remembers how many regions it
+// has been tried against (a region's box no longer changes after its own round), and the
+// band count looks only at candidates whose top lies near the seed's top (a band overlap
+// above 0.95 needs the tops within 0.053 of the seed's height).
 void TableSet::phase1()
 {
     std::vector<ColumnCandidate>& cands = columns->candidates;
+    std::vector<size_t> tried(cands.size(), 0);
+    bool finite = true;
+    for (const ColumnCandidate& c : cands)
+        finite = finite && std::isfinite(c.yMin) && std::isfinite(c.yMax);
+    std::vector<size_t> byTop(cands.size());
+    for (size_t i = 0; i < byTop.size(); ++i)
+        byTop[i] = i;
+    std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) {
+        return cands[a].yMin < cands[b].yMin || (cands[a].yMin == cands[b].yMin && a < b);
+    });
+
     int next = 1;
+    auto eligible = [&](const ColumnCandidate& u) { return u.tableId == 0 || u.tableId == next; };
+    auto bandCount = [&](const ColumnCandidate& q) {
+        const double h = q.yMax - q.yMin;
+        int count = 0;
+        if (finite && h == 0)
+            return 0; // an empty range overlaps nothing
+        if (!finite || h < 0) {
+            for (const ColumnCandidate& u : cands)
+                count += eligible(u) && minRangeOverlap(q.yMin, q.yMax, u.yMin, u.yMax) > kSeedOverlap;
+            return count;
+        }
+        const double reach = 0.1 * h + 1e-9 * (1 + std::fabs(q.yMin) + h);
+        auto it = std::lower_bound(byTop.begin(), byTop.end(), q.yMin - reach,
+                                   [&](size_t i, double y) { return cands[i].yMin < y; });
+        for (; it != byTop.end() && cands[*it].yMin <= q.yMin + reach; ++it) {
+            const ColumnCandidate& u = cands[*it];
+            count += eligible(u) && minRangeOverlap(q.yMin, q.yMax, u.yMin, u.yMax) > kSeedOverlap;
+        }
+        return count;
+    };
+
     for (;;) {
         std::optional<size_t> seed;
         int bestCount = 0;
@@ -110,20 +147,18 @@ void TableSet::phase1()
             ColumnCandidate& q = cands[qi];
             if (q.tableId != 0)
                 continue;
-            auto home = std::find_if(regions.begin(), regions.end(), [&](const TableRegion& r) {
-                return contains(r, q.xMin, q.yMin, q.xMax, q.yMax);
-            });
+            auto home = std::find_if(regions.begin() + static_cast<long>(tried[qi]), regions.end(),
+                                     [&](const TableRegion& r) {
+                                         return contains(r, q.xMin, q.yMin, q.xMax, q.yMax);
+                                     });
+            tried[qi] = regions.size();
             if (home != regions.end()) {
                 q.tableId = home->id;
                 ++home->columnCount;
                 continue;
             }
             bool margin = marginBound(q, *columns);
-            int count = 0;
-            for (const ColumnCandidate& u : cands)
-                if ((u.tableId == 0 || u.tableId == next) &&
-                    minRangeOverlap(q.yMin, q.yMax, u.yMin, u.yMax) > kSeedOverlap)
-                    ++count;
+            int count = bandCount(q);
             if (!seed || count > bestCount ||
                 (count == bestCount &&
                  ((bestMargin && !margin) || q.yMin < bandMin || q.yMax > bandMax))) {
