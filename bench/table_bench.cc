@@ -14,8 +14,14 @@ using namespace word_layout;
 
 namespace {
 
-void addWord(TextPage& page, TextFontInfo* f, const std::u16string& s, double x, double base,
-             double size, int pos, double cw)
+void addWord(TextPage& page,
+             TextFontInfo* f,
+             const std::u16string& s,
+             double x,
+             double base,
+             double size,
+             int pos,
+             double cw)
 {
     TextWord* w = page.newWord(x, base, base, pos, f, size);
     for (size_t i = 0; i < s.size(); ++i)
@@ -56,8 +62,8 @@ void numericTable(TextPage& page)
             for (int d = 0; d < 1 + (row * 7 + col * 3) % 5; ++d)
                 s += static_cast<char16_t>(u'0' + (row + col + d) % 10);
             const double right = 60 + col * 60;
-            addWord(page, f, s, right - static_cast<double>(s.size()) * 5, 20 + row * 12, 10,
-                    pos, 5);
+            addWord(page, f, s, right - static_cast<double>(s.size()) * 5, 20 + row * 12, 10, pos,
+                    5);
         }
 }
 
@@ -96,8 +102,7 @@ void longColumn(TextPage& page)
         std::u16string s = u"1";
         for (int d = 0; d < row % 6; ++d)
             s += static_cast<char16_t>(u'0' + (row + d) % 10);
-        addWord(page, f, s, 300 - static_cast<double>(s.size()) * 5, 20 + row * 12, 10, row * 8,
-                5);
+        addWord(page, f, s, 300 - static_cast<double>(s.size()) * 5, 20 + row * 12, 10, row * 8, 5);
     }
 }
 

@@ -10,12 +10,12 @@ namespace word_layout {
 
 namespace {
 
-constexpr size_t kMinMergeLines = 4;   // a column needs this many lines to merge
-constexpr double kEndRowSlack = 0.1;   // points: a line on the column's first or last row
-constexpr double kMergeOverlap = 0.5;  // split parts overlap horizontally by more than this
-constexpr size_t kHeaderLines = 5;     // from this many lines on, the first is a header
-constexpr double kAlignTol = 0.02;     // × size: edges this close are aligned
-constexpr int kLongText = 15;          // characters: longer cells read left-aligned
+constexpr size_t kMinMergeLines = 4;  // a column needs this many lines to merge
+constexpr double kEndRowSlack = 0.1;  // points: a line on the column's first or last row
+constexpr double kMergeOverlap = 0.5; // split parts overlap horizontally by more than this
+constexpr size_t kHeaderLines = 5;    // from this many lines on, the first is a header
+constexpr double kAlignTol = 0.02;    // × size: edges this close are aligned
+constexpr int kLongText = 15;         // characters: longer cells read left-aligned
 
 // The first and last rows of a column are not much longer than an average row.
 bool ordinaryEndRows(const TableColumn& c)

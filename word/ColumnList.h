@@ -18,7 +18,7 @@ class TextLine;
 
 struct TableColumn
 {
-    int group = 0; // the column group of its lines
+    int group = 0;                                 // the column group of its lines
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0; // box of its listed lines
     bool alignLeft = false, alignRight = false;
     std::vector<TextLine*> lines; // ordered by yMax

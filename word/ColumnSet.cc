@@ -16,24 +16,27 @@ namespace word_layout {
 namespace {
 
 // Matching a word to a candidate while building (× s of the word).
-constexpr double kNearEdge = 0.1;      // an edge this close, with the word near vertically
-constexpr double kNearGap = 2.0;       // vertical distance for a near edge
-constexpr double kBothEdges = 0.02;    // both edges this close ...
-constexpr double kExactEdge = 0.004;   // ... or one edge this close ...
-constexpr double kFarGap = 6.0;        // ... within this vertical distance
-constexpr double kEdgeCount = 0.02;    // words sharing an edge within this
-constexpr int kMinEdgeWords = 4;       // an edge needs at least this many words
+constexpr double kNearEdge = 0.1;    // an edge this close, with the word near vertically
+constexpr double kNearGap = 2.0;     // vertical distance for a near edge
+constexpr double kBothEdges = 0.02;  // both edges this close ...
+constexpr double kExactEdge = 0.004; // ... or one edge this close ...
+constexpr double kFarGap = 6.0;      // ... within this vertical distance
+constexpr double kEdgeCount = 0.02;  // words sharing an edge within this
+constexpr int kMinEdgeWords = 4;     // an edge needs at least this many words
 // Merging aligned candidates.
-constexpr double kMergeLeft = 0.1;     // × s: left edges this close continue one another
-constexpr double kMergeRight = 0.02;   // × s: right edges this close continue one another
-constexpr double kMergeAbs = 0.1;      // points: edges this close agree
-constexpr double kMoveEdge = 0.02;     // × s: a word moves when its edge is this close
+constexpr double kMergeLeft = 0.1;   // × s: left edges this close continue one another
+constexpr double kMergeRight = 0.02; // × s: right edges this close continue one another
+constexpr double kMergeAbs = 0.1;    // points: edges this close agree
+constexpr double kMoveEdge = 0.02;   // × s: a word moves when its edge is this close
+constexpr double kStopOverlap = 0.5; // x ranges overlapping no more than this: scan ends
+constexpr double kMoveOverlap = 0.7; // x ranges overlapping more than this may merge
 // Pruning.
-constexpr int kMinWords = 4;           // fewer words: not a column
-constexpr int kMaxCandidates = 50;     // more candidates of very short words: no table ...
-constexpr int kMinMidLen = 3;          // ... when their mean mid length is below this
+constexpr int kMinWords = 4;       // fewer words: not a column
+constexpr int kMaxCandidates = 50; // more candidates of very short words: no table ...
+constexpr int kMinMidLen = 3;      // ... when their mean mid length is below this
 // Column numbers are table number × 1000 + column number: one table has room for 999.
 constexpr int kMaxColumnNumber = 999;
+constexpr double kSameColumn = 0.01; // x ranges overlapping more than this: one column number
 
 double centre(const TextWord* w)
 {
@@ -54,8 +57,17 @@ int firstChar(const TextWord* w)
 bool isBulletCode(int c)
 {
     switch (c) {
-    case 1: case 2: case 3: case 4: case 128: case 149: case 150: case 165: case 183:
-    case 216: case 8226:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 128:
+    case 149:
+    case 150:
+    case 165:
+    case 183:
+    case 216:
+    case 8226:
         return true;
     default:
         return false;
@@ -135,7 +147,8 @@ bool matches(const ColumnCandidate& c, const TextWord* w, double s)
         (std::fabs(c.yMin - w->yMax) < kNearGap * s || (c.yMin < w->yMin && c.yMax > w->yMax) ||
          std::fabs(c.yMax - w->yMin) < kNearGap * s))
         return true;
-    bool far = std::fabs(c.yMin - w->yMax) < kFarGap * s || std::fabs(c.yMax - w->yMin) < kFarGap * s;
+    bool far =
+        std::fabs(c.yMin - w->yMax) < kFarGap * s || std::fabs(c.yMax - w->yMin) < kFarGap * s;
     if (!far)
         return false;
     double both = kBothEdges * s;
@@ -282,7 +295,7 @@ void ColumnSet::mergeAligned()
             ColumnCandidate& q = candidates[qi];
             if (std::fabs(q.xMin - p.xMin) >= kMergeLeft * s &&
                 std::fabs(q.xMax - p.xMax) >= kMergeRight * s &&
-                maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) <= 0.5)
+                maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) <= kStopOverlap)
                 break;
             // The size of the larger candidate; it stays in force for the next stop test.
             const ColumnCandidate& larger = p.words.size() > q.words.size() ? p : q;
@@ -293,8 +306,8 @@ void ColumnSet::mergeAligned()
 
             double dTop = std::fabs(p.yMax - q.yMin), dBottom = std::fabs(q.yMax - p.yMin);
             bool overlap = spansOverlap(p, q);
-            bool related = dTop < 2 * s || dBottom < 2 * s || overlap;
-            if (!related && (dTop < 6 * s || dBottom < 6 * s)) {
+            bool related = dTop < kNearGap * s || dBottom < kNearGap * s || overlap;
+            if (!related && (dTop < kFarGap * s || dBottom < kFarGap * s)) {
                 auto in = [](double a, double b) { return within(a, b, kMergeAbs); };
                 related = (in(q.xMin, p.xMin) && in(q.xMax, p.xMax)) ||
                           (in(q.xMin, p.leftX) && in(q.xMax, p.rightX)) ||
@@ -311,7 +324,7 @@ void ColumnSet::mergeAligned()
                         (q.centerX != 0 && within(q.centerX, p.centerX, kMergeAbs)) ||
                         within(q.rightX, p.xMax, kMergeAbs);
             if (!move)
-                move = maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) > 0.7 && overlap &&
+                move = maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) > kMoveOverlap && overlap &&
                        (p.leftX == 0 || within(q.xMin, p.leftX, kMergeAbs)) &&
                        (p.rightX == 0 || within(q.xMax, p.rightX, kMergeAbs)) &&
                        p.words.size() >= 2 && q.words.size() >= 2;
@@ -343,11 +356,11 @@ void ColumnSet::mergeAligned()
                 nc += p.centerX != 0 && within(centre(u), p.centerX, t);
                 nr += p.rightX != 0 && within(u->xMax, p.rightX, t);
             }
-            if (nl > 3 && nl > half)
+            if (nl >= kMinEdgeWords && nl > half)
                 q.leftX = p.leftX;
-            if (nc > 3 && nc > half)
+            if (nc >= kMinEdgeWords && nc > half)
                 q.centerX = p.centerX;
-            if (nr > 3 && nr > half)
+            if (nr >= kMinEdgeWords && nr > half)
                 q.rightX = p.rightX;
             break; // at most one merge per P
         }
@@ -445,7 +458,7 @@ void ColumnSet::numberColumns()
                 for (size_t qi = 0; qi < pi; ++qi) {
                     ColumnCandidate& q = candidates[qi];
                     if (!numbered[qi] || q.tableId != p.tableId ||
-                        maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) <= 0.01)
+                        maxRangeOverlap(p.xMin, p.xMax, q.xMin, q.xMax) <= kSameColumn)
                         continue;
                     e = q.id;
                     double x0 = std::min(p.xMin, q.xMin), x1 = std::max(p.xMax, q.xMax);

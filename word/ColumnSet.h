@@ -57,8 +57,8 @@ public:
     double sizeOf(const TextWord* w) const;
 
     std::vector<ColumnCandidate> candidates; // in order of creation
-    double textXMin = 999.9; // smallest xMin of the page's horizontal words
-    double textXMax = 0;     // largest xMax of those words
+    double textXMin = 999.9;                 // smallest xMin of the page's horizontal words
+    double textXMax = 0;                     // largest xMax of those words
     double fontScale = 1.0;
 };
 

@@ -15,20 +15,20 @@ namespace word_layout {
 
 namespace {
 
-constexpr double kMarginBound = 0.1;   // points: an edge this close to the text's edge
-constexpr double kSeedOverlap = 0.95;  // candidates of one band: they overlap this much
-constexpr double kJoinOverlap = 0.8;   // a candidate joins a band it overlaps this much ...
-constexpr double kJoinWeak = 0.6;      // ... or this much, when the larger fraction ...
-constexpr double kJoinWeakMax = 0.9;   // ... is above this and no margin-bound column takes part
-constexpr double kBandMerge = 0.8;     // regions of one band merge ...
-constexpr double kBandGap = -2.0;      // ... when their gap is less than twice the wider one
-constexpr double kSplitSlack = 0.1;    // points: one region lies inside the band of another
-constexpr int kMinColumns = 3;         // fewer columns: not a table
-constexpr double kRowEdge = 0.1;       // × s: a candidate starts/ends on the region's edge row
-constexpr double kSizeDiff = 0.1;      // × s: a heading word differs in size by more
-constexpr double kOnEdge = 0.01;       // × s: a word on its column's edge belongs to it
-constexpr double kRegionMargin = 0.1;  // points: margin of "lies within a region"
-constexpr double kLooseOverlap = 0.5;  // a loose word joins a column overlapping it this much
+constexpr double kMarginBound = 0.1;  // points: an edge this close to the text's edge
+constexpr double kSeedOverlap = 0.95; // candidates of one band: they overlap this much
+constexpr double kJoinOverlap = 0.8;  // a candidate joins a band it overlaps this much ...
+constexpr double kJoinWeak = 0.6;     // ... or this much, when the larger fraction ...
+constexpr double kJoinWeakMax = 0.9;  // ... is above this and no margin-bound column takes part
+constexpr double kBandMerge = 0.8;    // regions of one band merge ...
+constexpr double kBandGap = -2.0;     // ... when their gap is less than twice the wider one
+constexpr double kSplitSlack = 0.1;   // points: one region lies inside the band of another
+constexpr int kMinColumns = 3;        // fewer columns: not a table
+constexpr double kRowEdge = 0.1;      // × s: a candidate starts/ends on the region's edge row
+constexpr double kSizeDiff = 0.1;     // × s: a heading word differs in size by more
+constexpr double kOnEdge = 0.01;      // × s: a word on its column's edge belongs to it
+constexpr double kRegionMargin = 0.1; // points: margin of "lies within a region"
+constexpr double kLooseOverlap = 0.5; // a loose word joins a column overlapping it this much
 
 double centre(const TextWord* w)
 {
@@ -59,8 +59,7 @@ bool contains(const TableRegion& r, const TableRegion& t)
 // A box lies within a region with a margin: each edge less than m outside the region's.
 bool withinMargin(const ColumnCandidate& c, const TableRegion& r, double m)
 {
-    return c.xMin > r.xMin - m && c.xMax < r.xMax + m && c.yMin > r.yMin - m &&
-           c.yMax < r.yMax + m;
+    return c.xMin > r.xMin - m && c.xMax < r.xMax + m && c.yMin > r.yMin - m && c.yMax < r.yMax + m;
 }
 
 void grow(TableRegion& r, double x0, double y0, double x1, double y1)
@@ -125,7 +124,8 @@ void TableSet::phase1()
             return 0; // an empty range overlaps nothing
         if (!finite || h < 0) {
             for (const ColumnCandidate& u : cands)
-                count += eligible(u) && minRangeOverlap(q.yMin, q.yMax, u.yMin, u.yMax) > kSeedOverlap;
+                count +=
+                    eligible(u) && minRangeOverlap(q.yMin, q.yMax, u.yMin, u.yMax) > kSeedOverlap;
             return count;
         }
         const double reach = 0.1 * h + 1e-9 * (1 + std::fabs(q.yMin) + h);
@@ -147,10 +147,9 @@ void TableSet::phase1()
             ColumnCandidate& q = cands[qi];
             if (q.tableId != 0)
                 continue;
-            auto home = std::find_if(regions.begin() + static_cast<long>(tried[qi]), regions.end(),
-                                     [&](const TableRegion& r) {
-                                         return contains(r, q.xMin, q.yMin, q.xMax, q.yMax);
-                                     });
+            auto home = std::find_if(
+                regions.begin() + static_cast<long>(tried[qi]), regions.end(),
+                [&](const TableRegion& r) { return contains(r, q.xMin, q.yMin, q.xMax, q.yMax); });
             tried[qi] = regions.size();
             if (home != regions.end()) {
                 q.tableId = home->id;
@@ -233,8 +232,9 @@ void TableSet::phase2()
             } else if (r.columnCount == 1 && s.yMin > r.yMin - kSplitSlack &&
                        s.yMax < r.yMax + kSplitSlack &&
                        maxRangeOverlap(r.xMin, r.xMax, s.xMin, s.xMax) > kBandGap) {
-                auto first = std::find_if(cands.begin(), cands.end(),
-                                          [&](const ColumnCandidate& c) { return c.tableId == r.id; });
+                auto first =
+                    std::find_if(cands.begin(), cands.end(),
+                                 [&](const ColumnCandidate& c) { return c.tableId == r.id; });
                 if (first == cands.end())
                     continue;
                 ColumnCandidate n;

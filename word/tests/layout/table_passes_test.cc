@@ -74,7 +74,8 @@ TEST(ColumnCandidates, Pruning)
         for (int row = 0; row < 4; ++row) {
             o << '|';
             for (int i = 0; i < count; ++i)
-                o << word << std::string(static_cast<size_t>(pitch) - std::string(word).size(), ' ');
+                o << word
+                  << std::string(static_cast<size_t>(pitch) - std::string(word).size(), ' ');
             o << '\n';
         }
         o << "end\n";
@@ -187,10 +188,10 @@ struct Region
 TEST(TableRegions, SeedSearchEndsWithEveryCandidateInATable)
 {
     Region r;
-    r.add(0, 0, 10, 0, 4, 0.05);   // zero height at y = 0, margin-bound
-    r.add(20, 0, 30, 0, 4);        // zero height at y = 0
-    r.add(40, 50, 50, 50, 4);      // zero height elsewhere
-    r.add(60, 0, 70, 100, 4);      // a band from y = 0
+    r.add(0, 0, 10, 0, 4, 0.05); // zero height at y = 0, margin-bound
+    r.add(20, 0, 30, 0, 4);      // zero height at y = 0
+    r.add(40, 50, 50, 50, 4);    // zero height elsewhere
+    r.add(60, 0, 70, 100, 4);    // a band from y = 0
     r.add(80, 0, 90, 100, 4);
     r.add(100, 0, 110, 100, 4, 100); // margin-bound
     TableSet t = TableSet::build(r.set);
@@ -207,8 +208,8 @@ TEST(TableRegions, SeedSearchEndsWithEveryCandidateInATable)
 TEST(TableRegions, OneColumnRegionSplitsAlongABand)
 {
     Region r;
-    r.add(0, 0, 30, 500, 11);    // one tall column
-    r.add(40, 100, 70, 200, 5);  // three columns over 100..200
+    r.add(0, 0, 30, 500, 11);   // one tall column
+    r.add(40, 100, 70, 200, 5); // three columns over 100..200
     r.add(80, 100, 110, 200, 5);
     r.add(120, 100, 150, 200, 5);
     TableSet t = TableSet::build(r.set);
@@ -319,12 +320,18 @@ TEST(TableColumns, Alignment)
         bool left, right;
     } cases[] = {
         {"numbers right-aligned", {{10, 30, 3}, {20, 30, 1}, {15, 30, 2}, {5, 30, 4}}, false, true},
-        {"short labels on both edges", {{10, 30, 4}, {10, 30, 4}, {10, 30, 4}, {10, 30, 4}}, false,
+        {"short labels on both edges",
+         {{10, 30, 4}, {10, 30, 4}, {10, 30, 4}, {10, 30, 4}},
+         false,
          true},
-        {"long labels on both edges", {{10, 130, 20}, {10, 130, 20}, {10, 130, 20}, {10, 130, 20}},
-         true, false},
+        {"long labels on both edges",
+         {{10, 130, 20}, {10, 130, 20}, {10, 130, 20}, {10, 130, 20}},
+         true,
+         false},
         {"left-aligned text", {{10, 30, 3}, {10, 60, 8}, {10, 40, 5}, {10, 35, 4}}, true, false},
-        {"ragged long text", {{10, 130, 20}, {14, 90, 16}, {12, 140, 22}, {18, 100, 17}}, true,
+        {"ragged long text",
+         {{10, 130, 20}, {14, 90, 16}, {12, 140, 22}, {18, 100, 17}},
+         true,
          false},
         {"ragged short text", {{10, 30, 3}, {14, 60, 8}, {12, 40, 5}, {18, 35, 4}}, false, false},
         // With five lines the first is a header and does not count.

@@ -28,10 +28,10 @@ struct Gen
 };
 
 enum class Feature {
-    Plain,       // tables and a little noise
-    ZeroHeight,  // words of zero height, piles of them at one place (zero-height columns)
-    TopEdge,     // a table whose first row starts at y = 0
-    Degenerate,  // inverted boxes, size 0, duplicates, vertical words mixed in
+    Plain,      // tables and a little noise
+    ZeroHeight, // words of zero height, piles of them at one place (zero-height columns)
+    TopEdge,    // a table whose first row starts at y = 0
+    Degenerate, // inverted boxes, size 0, duplicates, vertical words mixed in
 };
 
 struct PageMaker
@@ -128,7 +128,7 @@ struct PageMaker
                 for (int l = 0; l < n; ++l) {
                     std::u16string t = text(1, col.digits ? 6 : 12, col.digits);
                     double w = static_cast<double>(t.size()) * size * 0.5;
-                    double wx = col.align == 0 ? col.x
+                    double wx = col.align == 0   ? col.x
                                 : col.align == 1 ? col.x + col.width - w
                                                  : col.x + (col.width - w) / 2;
                     double b = base + l * lh;
@@ -254,8 +254,7 @@ TEST(TableProperty, RandomTablePages)
                     PageMaker m{page, g, f, page.newFont(TextFontInfo())};
                     m.fill();
                 },
-                "feature " + std::to_string(static_cast<int>(f)) + " seed " +
-                    std::to_string(seed));
+                "feature " + std::to_string(static_cast<int>(f)) + " seed " + std::to_string(seed));
         }
     }
     EXPECT_GT(g_pagesWithTables * 4, g_pages) << g_pagesWithTables << " of " << g_pages;

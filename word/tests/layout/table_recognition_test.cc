@@ -37,8 +37,8 @@ TEST(TableRecognition, ThreeColumnTableBecomesOneTableBlock)
     {
         const char* word;
         int group;
-    } groups[] = {{"Item", 1001}, {"Date", 1001}, {"Qty", 1002}, {"100", 1002},
-                  {"Price", 1003}, {"120.00", 1003}};
+    } groups[] = {{"Item", 1001}, {"Date", 1001},  {"Qty", 1002},
+                  {"100", 1002},  {"Price", 1003}, {"120.00", 1003}};
     for (const auto& g : groups)
         EXPECT_EQ(wordGroup(page, g.word), g.group) << g.word;
 
@@ -49,9 +49,8 @@ TEST(TableRecognition, ThreeColumnTableBecomesOneTableBlock)
     auto cells = linesOf(t);
     ASSERT_EQ(cells.size(), 15u);
 
-    const char* texts[] = {"Item",   "Qty", "Price", "Apple",  "3",   "1.50",
-                           "Banana", "12",  "10.25", "Cherry", "100", "0.75",
-                           "Date",   "7",   "120.00"};
+    const char* texts[] = {"Item",  "Qty",    "Price", "Apple", "3",    "1.50", "Banana", "12",
+                           "10.25", "Cherry", "100",   "0.75",  "Date", "7",    "120.00"};
     // Column boxes: Item 72..108 (Banana, Cherry), Qty 138..156, Price 180..216.
     const double edges[3][2] = {{72, 108}, {138, 156}, {180, 216}};
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -173,7 +172,7 @@ end
     {
         const char* word;
         int group;
-    } groups[] = {{"Apple", 2001}, {"Alton", 1002}, {"Pop", 1003},
+    } groups[] = {{"Apple", 2001}, {"Alton", 1002},  {"Pop", 1003},
                   {"100", 2004},   {"120.00", 2005}, {"20.00", 1006}};
     for (const auto& g : groups)
         EXPECT_EQ(wordGroup(*a.page, g.word), g.group) << g.word;
