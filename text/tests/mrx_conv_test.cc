@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "PDFR/GlobalParams.h"
 #include "TK/error_handler.h"
 #include "text/TextOutputDev.h"
 #include "text/mrx_conv.h"
@@ -160,6 +161,48 @@ TEST_F(MirabixConvertor, AStoredPasswordFromAnOlderStoreIsStillUsed)
     conv();
     EXPECT_TRUE(reports.empty());
     EXPECT_NE(read_file(dir / "out.txt").find("Secret text."), std::string::npos);
+}
+
+TEST(EngineTextEncoding, DefaultsAndThePdfrcChoices)
+{
+    struct rc_case
+    {
+        const char* pdfrc; // null: no file
+        text_layout::TextEOL eol;
+        const char* page_end; // an empty page
+    };
+    const rc_case cases[] = {
+        {nullptr, text_layout::TextEOL::dos_crlf, "\x0c\r\n"},
+        {"textEOL unix\n", text_layout::TextEOL::unix_lf, "\x0c\n"},
+        {"textEOL mac\n", text_layout::TextEOL::mac_cr, "\x0c\r"},
+        {"textEOL dos\ntextEncoding UTF-8\n", text_layout::TextEOL::dos_crlf, "\x0c\r\n"},
+    };
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    std::string tmpl = ::testing::TempDir() + "mrxrc-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    ::setenv("HOME", tmpl.c_str(), 1);
+    for (const rc_case& c : cases) {
+        fs::remove(fs::path(tmpl) / "pdfrc");
+        if (c.pdfrc)
+            std::ofstream(fs::path(tmpl) / "pdfrc") << c.pdfrc;
+        pdfr::GlobalParams params;
+        const text_layout::TextEncoding enc = text_layout::engineTextEncoding();
+        EXPECT_EQ(enc.eol, c.eol) << (c.pdfrc ? c.pdfrc : "no pdfrc");
+        ASSERT_NE(enc.map, nullptr);
+        const bool utf8 = c.pdfrc && std::string(c.pdfrc).find("UTF-8") != std::string::npos;
+        EXPECT_EQ(enc.unicode(), utf8);
+        text_layout::TextPage page(enc);
+        std::string out;
+        page.coalesce();
+        page.dump(&out, text_test::appendTo, true);
+        EXPECT_EQ(out, c.page_end);
+    }
+    if (old_home)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    fs::remove_all(tmpl);
 }
 
 TEST(TextOutputDevice, WithoutItsFileItIsNotOkAndIgnoresThePage)
