@@ -240,7 +240,7 @@ TEST_F(GfxDisplay, BadImageEndsThePageAndTheNextPageIsWhole)
     // followed by a good page of the same document.
     pdfr::PDFDoc doc(fixture("interp-bad-images.pdf"));
     ASSERT_TRUE(doc.isOk());
-    ASSERT_EQ(doc.getNumPages(), 16);
+    ASSERT_EQ(doc.getNumPages(), 20);
     for (int page = 1; page <= 15; page += 2) {
         pdfr::TraceDev bad;
         try {

@@ -39,7 +39,8 @@ const GoldenCase kCases[] = {
     {"interp-text.trace", "interp-text.pdf", 1, 0, false},
     // images by Do and inline (resuming after EI), an inline image cut by the end
     {"interp-images.trace", "interp-images.pdf", 1, 0, false},
-    // each bad image ends its page (no drawLink, annotations, endPage); the next page is whole
+    // each bad image ends its page (no drawLink, annotations, endPage); the next page is whole;
+    // inside a form or an appearance the open saveStates are never matched (pages 17 to 20)
     {"interp-bad-images.trace", "interp-bad-images.pdf", 1, 0, true},
     // form text with the form matrix; forms not drawn; self-invoking and deep forms bounded
     {"interp-forms.trace", "interp-forms.pdf", 1, 0, false},
@@ -52,8 +53,6 @@ const GoldenCase kCases[] = {
     {"interp-marked-content.trace", "interp-marked-content.pdf", 1, 0, false},
     // a form's operators count in its own run, which never dumps at its end
     {"interp-dump-form.trace", "interp-dump-form.pdf", 1, 0, true},
-    // a bad image inside a form or an appearance: the open saveStates are never matched
-    {"interp-bad-image-nested.trace", "interp-bad-image-nested.pdf", 1, 0, true},
     // contents as an array, an array with a non-stream, no contents, a crop box
     {"interp-contents.trace", "interp-contents.pdf", 1, 0, true},
 };
