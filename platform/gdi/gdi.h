@@ -195,7 +195,8 @@ private:
 std::u16string decode_ansi(std::string_view bytes);
 
 // Makes sure a QGuiApplication exists: creates one on the "offscreen" platform, with an argument
-// list of its own, when there is none. Safe to call from any thread and any number of times.
+// list of its own, when there is none. Safe to call from any thread and any number of times;
+// the first call belongs on the main thread, where Qt expects its application object.
 void ensure_gui();
 
 // A text path brush: solid, or HS_HORIZONTAL hatch lines of the colour on a transparent ground.

@@ -1,6 +1,7 @@
 // The page JPEG writer: real JPEG files, decoded again with libjpeg and probed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -33,6 +34,27 @@ TEST(PageJpeg, OneWhitePixel)
     EXPECT_EQ(j.width, 1);
     EXPECT_EQ(j.height, 1);
     expect_near_rgb(j.at(0, 0), 255, 255, 255, "white");
+}
+
+// A 3 x 2 picture: the first row of the buffer is the top row of the JPEG (brightness keeps its
+// full resolution, so a white row over a black one survives the compression).
+TEST(PageJpeg, ThreeByTwoRowOrder)
+{
+    std::vector<unsigned char> rgb(3 * 2 * 3, 0);
+    std::fill(rgb.begin(), rgb.begin() + 9, 255);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(write_page_jpeg(3, 2, 255, kPageJpegFormatP6, rgb.data(), f), 0);
+    std::rewind(f);
+    const decoded_jpeg j = decode_jpeg(f);
+    std::fclose(f);
+    ASSERT_TRUE(j.ok);
+    ASSERT_EQ(j.width, 3);
+    ASSERT_EQ(j.height, 2);
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_GT(j.at(x, 0)[1], 200) << "top row, column " << x;
+        EXPECT_LT(j.at(x, 1)[1], 55) << "bottom row, column " << x;
+    }
 }
 
 // Rows top first, pixels red-green-blue. Blocks of 8 x 8 of each colour keep the chroma
