@@ -195,6 +195,25 @@ TEST(Records, WordCharactersAndBox)
     EXPECT_DOUBLE_EQ(v.xMax, 50 + 3.5); // descent -0.35
 }
 
+TEST(Records, WordsWithoutAFontRecordUseTheDefaultSpaces)
+{
+    // Minimum space 0.15, maximum 1.5 (x size): a gap of 14 joins with a blank, 16 splits.
+    for (double gap : {14.0, 16.0}) {
+        TextPage page;
+        page.setPageSize(612, 792);
+        for (int i = 0; i < 2; ++i) {
+            const double x = 100 + i * (10 + gap);
+            TextWord* w = page.newWord(x, 100, 100, i * 10, nullptr, 10);
+            w->addChar(x, 100, 5, 0, u'a');
+            w->addChar(x + 5, 100, 5, 0, u'b');
+            page.addWord(w);
+        }
+        page.coalesce(optionsFor(Mode::Exact));
+        const std::vector<std::string> joined = {"ab ab"}, split = {"ab", "ab"};
+        EXPECT_EQ(pageOrderTexts(page), gap < 15 ? joined : split) << gap;
+    }
+}
+
 std::vector<std::string> listed(const TextPage& page)
 {
     std::vector<std::string> out;
