@@ -150,6 +150,10 @@ int CBmpProc::Create(std::int64_t width, std::int64_t height, int bitCount, cons
     if (width <= 0 || height <= 0)
         return 0;
     TK_ASSERT_AT(allowed_bit_count(bitCount), CBMPPROC_TAG, __LINE__);
+    // Callers create on an empty object; a created one is emptied first, so that a failing
+    // create never leaves a header without its pixels.
+    if (m_bValid)
+        Clear();
     // The surface enforces the size caps (32767 a side, 2^28 pixels); larger is a failed create.
     if (!m_hBitmap.create(width, height)) {
         tk_log(1, "CBitmap::CreateBitmap failed");

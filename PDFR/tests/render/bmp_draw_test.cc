@@ -79,6 +79,13 @@ TEST(PageBitmap, HeaderDescribesTheRequestedFormat)
     }
     CBmpProc page;
     EXPECT_THROW(page.Create(3, 2, 7), tk_mail_assertion);
+
+    // A failing create over a created page leaves it empty and consistent.
+    ASSERT_EQ(page.Create(3, 2, 24), 1);
+    EXPECT_EQ(page.Create(40000, 2, 24), 0);
+    EXPECT_EQ(page.m_bValid, 0);
+    EXPECT_EQ(page.m_pBitmapInfo, nullptr);
+    EXPECT_NO_THROW(page.Clear());
 }
 
 // A page whose size came from a hostile file: the create fails and every call stays harmless.
