@@ -209,6 +209,12 @@ TEST_F(RenderPages, ImageMasksUprightQuarterTurnedAndWhite)
     EXPECT_EQ(at(70, 35), kWhite);
     EXPECT_EQ(at(30, 50), kWhite);
 
+    // Flipped by its matrix (the flip flag set): the top row lies at the bottom of the box.
+    show("render-mask-flipped.pdf");
+    EXPECT_EQ(at(30, 65), kBlue);
+    EXPECT_EQ(at(70, 65), kWhite);
+    EXPECT_EQ(at(30, 35), kWhite);
+
     // Turned a quarter: box x 100 ... 140, y 10 ... 90; the top row runs down the left edge.
     show("render-mask-quarter-turn.pdf");
     EXPECT_EQ(at(105, 55), kBlue);
