@@ -90,6 +90,11 @@ void output_to_file(std::FILE* stream, const char* bytes, int len);
 // and from 0x7F percent-encoded (none of them is legal raw in a URI).
 std::string rtfEncodeUri(std::string_view uri);
 
+// The opening of a HYPERLINK field around the following text, and its closing (a line feed
+// and "}}}").
+void rtfOpenLink(RtfOut& out, const std::string& uri);
+void rtfCloseLink(RtfOut& out);
+
 // The Symbol-font code of a Unicode character, 0 when it has none (the smallest code when
 // two codes stand for it).
 int symbolCode(char16_t c);
