@@ -79,9 +79,9 @@ public:
     // Errors a run keeps in its list, at most; later ones are shown but not listed.
     static constexpr size_t max_listed = 20;
 
-    std::string context;             // e.g. "Page 3"; not cleared by handle
-    bool dont_show_again = false;    // suppresses the continue question and the level-1 box
-    std::map<int, int> help_topics;  // error code to help topic, for level-1 errors
+    std::string context;            // e.g. "Page 3"; not cleared by handle
+    bool dont_show_again = false;   // suppresses the continue question and the level-1 box
+    std::map<int, int> help_topics; // error code to help topic, for level-1 errors
     tk_error_converter converter;
 
 private:

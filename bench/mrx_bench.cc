@@ -68,18 +68,17 @@ int main(int argc, char** argv)
     fs::create_directories(dir / "config");
     const std::string pdf = (dir / "bench.pdf").string();
 
-    const std::string gen = std::string("python3 '") + MW_SOURCE_DIR + "/bench/mrx_bench_doc.py' '" +
-                            pdf + "' " + std::to_string(pages);
+    const std::string gen = std::string("python3 '") + MW_SOURCE_DIR +
+                            "/bench/mrx_bench_doc.py' '" + pdf + "' " + std::to_string(pages);
     if (std::system(gen.c_str()) != 0) {
         std::cerr << "cannot generate the benchmark document\n";
         return 1;
     }
     const std::string config = (dir / "config").string();
-    const double mrx = best_of({MRX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "mrx.txt").string()},
-                               config);
-    const double ref = best_of({"pdftotext", "-layout", "-enc", "Latin1", pdf,
-                                (dir / "ref.txt").string()},
-                               config);
+    const double mrx =
+        best_of({MRX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "mrx.txt").string()}, config);
+    const double ref = best_of(
+        {"pdftotext", "-layout", "-enc", "Latin1", pdf, (dir / "ref.txt").string()}, config);
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed);

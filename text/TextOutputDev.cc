@@ -235,9 +235,16 @@ void TextOutputDev::endString(pdfr::GfxState* /*state*/)
         text->endWord();
 }
 
-void TextOutputDev::drawChar(pdfr::GfxState* state, double x, double y, double dx, double dy,
-                             double /*originX*/, double /*originY*/, pdfr::CharCode code,
-                             const pdfr::Unicode16* u, int uLen)
+void TextOutputDev::drawChar(pdfr::GfxState* state,
+                             double x,
+                             double y,
+                             double dx,
+                             double dy,
+                             double /*originX*/,
+                             double /*originY*/,
+                             pdfr::CharCode code,
+                             const pdfr::Unicode16* u,
+                             int uLen)
 {
     if (!text)
         return;

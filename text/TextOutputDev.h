@@ -40,9 +40,16 @@ public:
     void updateFont(pdfr::GfxState* state) override;
     void beginString(pdfr::GfxState* state, const GooString* s) override;
     void endString(pdfr::GfxState* state) override;
-    void drawChar(pdfr::GfxState* state, double x, double y, double dx, double dy,
-                  double originX, double originY, pdfr::CharCode code,
-                  const pdfr::Unicode16* u, int uLen) override;
+    void drawChar(pdfr::GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  pdfr::CharCode code,
+                  const pdfr::Unicode16* u,
+                  int uLen) override;
 
     bool isOk() const { return ok; }
     // errno of the failed open when not ok.

@@ -141,8 +141,12 @@ bool TextFontInfo::matches(const TextState& state) const
 //------------------------------------------------------------------------------------------------
 // TextWord
 
-TextWord::TextWord(const TextState& state, double x0, double y0, int charPos_,
-                   const TextFontInfo* font_, double fontSize_)
+TextWord::TextWord(const TextState& state,
+                   double x0,
+                   double y0,
+                   int charPos_,
+                   const TextFontInfo* font_,
+                   double fontSize_)
     : charPos(charPos_), font(font_), fontSize(fontSize_)
 {
     tk_log(1, "TextWord::ctor");
@@ -248,7 +252,8 @@ void TextPage::updateFont(const TextState& state)
                 continue;
             if (name == "m")
                 mCode = static_cast<int>(code);
-            if (letterCode < 0 && name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
+            if (letterCode < 0 && name.size() == 1 &&
+                std::isalpha(static_cast<unsigned char>(name[0])))
                 letterCode = static_cast<int>(code);
             if (anyCode < 0 && f->widths[code] > 0)
                 anyCode = static_cast<int>(code);
@@ -303,8 +308,14 @@ void TextPage::addWord(std::unique_ptr<TextWord> word)
     words_.insert(at, std::move(word));
 }
 
-void TextPage::addChar(const TextState& state, double x, double y, double dx, double dy,
-                       unsigned code, const Unicode16* u, int uLen)
+void TextPage::addChar(const TextState& state,
+                       double x,
+                       double y,
+                       double dx,
+                       double dy,
+                       unsigned code,
+                       const Unicode16* u,
+                       int uLen)
 {
     if (!curWord_)
         beginWord(state, x, y);

@@ -87,7 +87,11 @@ public:
 class TextWord
 {
 public:
-    TextWord(const TextState& state, double x0, double y0, int charPos, const TextFontInfo* font,
+    TextWord(const TextState& state,
+             double x0,
+             double y0,
+             int charPos,
+             const TextFontInfo* font,
              double fontSize);
 
     // Appends one character at device x with advance dx.
@@ -118,9 +122,9 @@ public:
     std::vector<TextWord*> words;
     std::vector<Unicode16> text; // words with a blank after each word marked spaceAfter
     std::vector<double> xRight;
-    std::vector<int> col;        // output column of each character
+    std::vector<int> col; // output column of each character
     int len = 0;
-    int convertedLen = 0;        // output columns the line occupies
+    int convertedLen = 0; // output columns the line occupies
 };
 
 class TextBlock
@@ -160,8 +164,14 @@ public:
     void updateFont(const TextState& state);
     void beginWord(const TextState& state, double x0, double y0);
     // x, y, dx, dy in user space; u: uLen Unicode values.
-    void addChar(const TextState& state, double x, double y, double dx, double dy, unsigned code,
-                 const Unicode16* u, int uLen);
+    void addChar(const TextState& state,
+                 double x,
+                 double y,
+                 double dx,
+                 double dy,
+                 unsigned code,
+                 const Unicode16* u,
+                 int uLen);
     void endWord();
     // Takes over the word (a word without characters is dropped).
     void addWord(std::unique_ptr<TextWord> word);

@@ -16,9 +16,9 @@ namespace text_layout {
 
 namespace {
 
-constexpr double kSameRow = 0.12;   // × font size: baselines this close are one output row
-constexpr double kNewRow = 0.6;     // × font size: a row change this big restarts at column 0
-constexpr int kMaxEndsOfLine = 5;   // ends of line written for a vertical gap, at most
+constexpr double kSameRow = 0.12; // × font size: baselines this close are one output row
+constexpr double kNewRow = 0.6;   // × font size: a row change this big restarts at column 0
+constexpr int kMaxEndsOfLine = 5; // ends of line written for a vertical gap, at most
 constexpr char16_t kBlank = 32;
 constexpr char16_t kFormFeed = 12;
 
@@ -90,8 +90,7 @@ void TextPage::dump(void* stream, TextOutputFunc func, bool physLayout) const
         }
         const TextLine* next = k + 1 < order.size() ? order[k + 1] : nullptr;
         const int nextCol0 = next && !next->col.empty() ? next->col[0] : 0;
-        if (next != nullptr && nextCol0 >= col &&
-            next->yMin <= line.yMax - kNewRow * line.fontSize)
+        if (next != nullptr && nextCol0 >= col && next->yMin <= line.yMax - kNewRow * line.fontSize)
             continue; // same output row, col kept
         if (next != nullptr && std::fabs(next->yMin - line.yMin) < t &&
             std::fabs(next->yMax - line.yMax) < t)

@@ -408,7 +408,8 @@ void TextPage::buildPageOrder()
     lines_.clear();
     for (const auto& flow : flows_)
         for (TextLine* line : flow->lines)
-            insertYX(lines_, line, [](const TextLine& l) { return kLineOrderOverlap * l.fontSize; });
+            insertYX(lines_, line,
+                     [](const TextLine& l) { return kLineOrderOverlap * l.fontSize; });
 }
 
 } // namespace text_layout

@@ -22,7 +22,10 @@ namespace {
 class recording_reporter : public error_reporter
 {
 public:
-    void show_internal_error(const std::string& text) override { shown.push_back("internal:" + text); }
+    void show_internal_error(const std::string& text) override
+    {
+        shown.push_back("internal:" + text);
+    }
     void show_error(const std::string& message) override { shown.push_back("error:" + message); }
     continue_answer show_continue(const std::string& message) override
     {
@@ -261,7 +264,8 @@ TEST(ParseCmdLine, TheTraceNeverShowsThePassword)
         const tk_cmdli_option table[] = {{2, "--pswd="}, {0, ""}};
         char* argv[] = {const_cast<char*>("mrx"), const_cast<char*>("--pswd=s3cret")};
         std::string pw;
-        parse_cmd_line(2, argv, table, [&](int, const char* v) { pw = v; }, true);
+        parse_cmd_line(
+            2, argv, table, [&](int, const char* v) { pw = v; }, true);
         EXPECT_EQ(pw, "s3cret");
         FILE* f = std::fopen(log.c_str(), "rb");
         ASSERT_NE(f, nullptr);

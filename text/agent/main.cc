@@ -93,7 +93,8 @@ int main(int argc, char** argv)
         if (src_path.empty())
             fatal_exit("You should specify source file");
         if (!tk_is_file_exist(src_path, tk_probe_read))
-            fatal_exit("Source file does not exist.\nPlease verify the correct file name was given.");
+            fatal_exit(
+                "Source file does not exist.\nPlease verify the correct file name was given.");
         probe_document();
         if (dest_path.empty()) {
             tk_fname name(src_path);
@@ -105,7 +106,8 @@ int main(int argc, char** argv)
                 !tk_is_file_exist(dest_path, tk_probe_read_write))
                 fatal_exit("Destination name specifies an existing read-only file.");
             if (!tk_is_path_exist(tk_fname(dest_path).get_folder()))
-                fatal_exit("Destination path does not exist.\nPlease verify the correct path was given.");
+                fatal_exit(
+                    "Destination path does not exist.\nPlease verify the correct path was given.");
         }
         converter.src = src_path;
         converter.dest = dest_path;

@@ -35,7 +35,7 @@ std::vector<std::string> pageOrder(HandPage& p)
 struct CoalesceCase
 {
     const char* name;
-    std::vector<Word> words; // drawn in this order, each advance 0.5 size
+    std::vector<Word> words;        // drawn in this order, each advance 0.5 size
     std::vector<std::string> lines; // page order
 };
 
@@ -47,9 +47,7 @@ const CoalesceCase kCases[] = {
     {"a gap wider than 0.95 maxSpaceWidth starts another line",
      {{0, 100, 10, u"left"}, {40, 100, 10, u"right"}},
      {"left", "right"}},
-    {"a superscript joins its line",
-     {{0, 100, 10, u"E=mc"}, {20, 96, 6, u"2"}},
-     {"E=mc2"}},
+    {"a superscript joins its line", {{0, 100, 10, u"E=mc"}, {20, 96, 6, u"2"}}, {"E=mc2"}},
     {"a subscript joins its line and the text after it follows",
      {{0, 100, 10, u"H"}, {5, 103, 6, u"2"}, {8, 100, 10, u"O"}},
      {"H2O"}},
@@ -57,8 +55,12 @@ const CoalesceCase kCases[] = {
      {{0, 300, 10, u"third"}, {0, 100, 10, u"first"}, {0, 200, 10, u"second"}},
      {"first", "second", "third"}},
     {"two columns: rows are read across, left before right",
-     {{0, 100, 10, u"a1"}, {0, 114, 10, u"a2"}, {0, 128, 10, u"a3"},
-      {300, 100, 10, u"b1"}, {300, 114, 10, u"b2"}, {300, 128, 10, u"b3"}},
+     {{0, 100, 10, u"a1"},
+      {0, 114, 10, u"a2"},
+      {0, 128, 10, u"a3"},
+      {300, 100, 10, u"b1"},
+      {300, 114, 10, u"b2"},
+      {300, 128, 10, u"b3"}},
      {"a1", "b1", "a2", "b2", "a3", "b3"}},
     {"different sizes on one baseline stay separate lines",
      {{0, 100, 10, u"big"}, {25, 100, 5, u"small"}},

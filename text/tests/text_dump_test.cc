@@ -32,8 +32,8 @@ const DumpCase kCases[] = {
      "abcdef\r\n  gh\r\n\x0c\r\n"},
     {"a gap of 2.4 font sizes gives 3 ends of line",
      [](HandPage& p) {
-         p.text(0, 100, 10, u"top");    // bottom 103.5
-         p.text(0, 136.5, 10, u"low");  // top 127.0: 2.35 sizes -> 2 + 1
+         p.text(0, 100, 10, u"top");   // bottom 103.5
+         p.text(0, 136.5, 10, u"low"); // top 127.0: 2.35 sizes -> 2 + 1
      },
      "top\r\n\r\n\r\nlow\r\n\x0c\r\n"},
     {"a gap of 10 font sizes gives 5 ends of line",
@@ -50,9 +50,9 @@ const DumpCase kCases[] = {
      "Bold\r\n\x0c\r\n"},
     {"characters outside the page are dropped",
      [](HandPage& p) {
-         p.text(-20, 100, 10, u"ab");  // x < 0
+         p.text(-20, 100, 10, u"ab"); // x < 0
          p.text(0, 100, 10, u"in");
-         p.text(0, 800, 10, u"zz");   // below the page
+         p.text(0, 800, 10, u"zz"); // below the page
      },
      "in\r\n\x0c\r\n"},
     {"U+2014 is two bytes in Latin1 and takes two columns; an unencodable character none",
@@ -92,9 +92,9 @@ struct GapCase
 TEST(DumpGaps, WordGapsBecomeBlanksOrPaddedLinesOnOneRow)
 {
     const GapCase cases[] = {
-        {0.1, "abcd\r\n\x0c\r\n"},     // below minSpaceWidth: one word
-        {0.3, "ab cd\r\n\x0c\r\n"},    // a blank
-        {3.0, "ab  cd\r\n\x0c\r\n"},   // two lines: column 2 + whole part of 3 / 1.33
+        {0.1, "abcd\r\n\x0c\r\n"},      // below minSpaceWidth: one word
+        {0.3, "ab cd\r\n\x0c\r\n"},     // a blank
+        {3.0, "ab  cd\r\n\x0c\r\n"},    // two lines: column 2 + whole part of 3 / 1.33
         {20.0, "ab    cd\r\n\x0c\r\n"}, // the gap is worth at most 4 blanks
     };
     for (const GapCase& c : cases) {
@@ -114,7 +114,7 @@ TEST(DumpCharacters, DeleteCodeIsDroppedAndAGlyphWithoutUnicodeIsWrittenAsItsCod
     const char16_t a = u'a', ctl = 1;
     p.page.beginWord(p.state, 0, uy);
     p.page.addChar(p.state, 0, uy, 5, 0, 'a', &a, 1);
-    p.page.addChar(p.state, 5, uy, 5, 0, 127, &a, 1);   // DEL: nothing
+    p.page.addChar(p.state, 5, uy, 5, 0, 127, &a, 1);      // DEL: nothing
     p.page.addChar(p.state, 5, uy, 5, 0, 'Q', nullptr, 0); // no Unicode value: the code
     p.page.addChar(p.state, 10, uy, 5, 0, 'R', &ctl, 1);   // a control value below the code
     p.page.endWord();
@@ -125,8 +125,9 @@ TEST(DumpEncoding, Utf8ColumnsCountCharactersNotBytes)
 {
     HandPage p({utf8Map(), TextEOL::unix_lf});
     p.text(0, 100, 10, u"a\u2014b"); // right edges 5, 10, 15
-    p.text(11, 114, 10, u"c");        // under "b": column 2
-    EXPECT_EQ(p.dump(), "a\xe2\x80\x94" "b\n  c\n\x0c\n");
+    p.text(11, 114, 10, u"c");       // under "b": column 2
+    EXPECT_EQ(p.dump(), "a\xe2\x80\x94"
+                        "b\n  c\n\x0c\n");
 }
 
 TEST(DumpEncoding, EndOfLineStyles)

@@ -85,7 +85,7 @@ std::set<std::string> words_of(const std::string& page)
 // (names beginning "engine-", e.g. a newer security handler). pdftotext reads them; a refusal
 // of any other document fails.
 const std::set<std::string> kRefused = {
-    "engine-contents-wrong.pdf", "engine-kids-loop.pdf",     "interp-bad-images.pdf",
+    "engine-contents-wrong.pdf", "engine-kids-loop.pdf",       "interp-bad-images.pdf",
     "render-inline-undrawn.pdf", "render-mask-dct-inline.pdf",
 };
 const std::string kCannotRead = "Error:\nThe program cannot read PDF document. It might be "
@@ -110,7 +110,8 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
     std::string tmpl = ::testing::TempDir() + "mrxcmp-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
-    const std::string env = "XDG_CONFIG_HOME=" + quoted(dir.string()) + " HOME=" + quoted(dir.string());
+    const std::string env =
+        "XDG_CONFIG_HOME=" + quoted(dir.string()) + " HOME=" + quoted(dir.string());
 
     int compared = 0;
     bool sample_seen = false;
@@ -126,8 +127,9 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         if (ref_status != 0)
             continue;
         const fs::path txt = dir / (name + ".txt");
-        const auto [status, out] = capture(env + " " + quoted(MW_AGENT_PATH) + " --src=" +
-                                           quoted(pdf) + " --dest=" + quoted(txt.string()));
+        const auto [status, out] =
+            capture(env + " " + quoted(MW_AGENT_PATH) + " --src=" + quoted(pdf) +
+                    " --dest=" + quoted(txt.string()));
         if (status != 0 && (kRefused.count(name) || name.rfind("engine-", 0) == 0)) {
             EXPECT_EQ(out, kCannotRead) << name;
             EXPECT_EQ(status, 255) << name;
@@ -137,7 +139,8 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         if (status != 0)
             continue;
         std::ifstream in(txt, std::ios::binary);
-        const std::string mine((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string mine((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
 
         const auto ours = pages_of(mine);
         const auto theirs = pages_of(ref);
@@ -153,9 +156,10 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
                 if (!std::isspace(static_cast<unsigned char>(c)))
                     squeezed += c;
             for (const std::string& w : words_of(theirs[i]))
-                EXPECT_TRUE(have.count(w) || squeezed.find(w) != std::string::npos) << name << " page " << i + 1 << ": missing \"" << w
-                                           << "\"\n--- ours:\n" << ours[i] << "\n--- pdftotext:\n"
-                                           << theirs[i];
+                EXPECT_TRUE(have.count(w) || squeezed.find(w) != std::string::npos)
+                    << name << " page " << i + 1 << ": missing \"" << w << "\"\n--- ours:\n"
+                    << ours[i] << "\n--- pdftotext:\n"
+                    << theirs[i];
         }
         ++compared;
     }

@@ -151,13 +151,22 @@ TEST_F(MrxAgent, RefusedCommandLines)
          {"--src=%/hello.pdf", "--dest=@/no/such/o.txt"},
          "",
          missing_folder},
-        {"a wrong password", {"--src=%/encrypted-rc4-128.pdf", "--pswd=wrong"}, "Error:\nIncorrect password\n", ""},
+        {"a wrong password",
+         {"--src=%/encrypted-rc4-128.pdf", "--pswd=wrong"},
+         "Error:\nIncorrect password\n",
+         ""},
         {"no password for an encrypted document",
          {"--src=%/encrypted-rc4-40.pdf", "--dest=@/o.txt"},
          "Error:\nIncorrect password\n",
          ""},
-        {"a damaged document", {"--src=%/damaged-not-pdf.pdf", "--dest=@/o.txt"}, "Error:\n" + kCannotRead + "\n", ""},
-        {"a truncated document", {"--src=%/damaged-truncated.pdf", "--dest=@/o.txt"}, "Error:\n" + kCannotRead + "\n", ""},
+        {"a damaged document",
+         {"--src=%/damaged-not-pdf.pdf", "--dest=@/o.txt"},
+         "Error:\n" + kCannotRead + "\n",
+         ""},
+        {"a truncated document",
+         {"--src=%/damaged-truncated.pdf", "--dest=@/o.txt"},
+         "Error:\n" + kCannotRead + "\n",
+         ""},
         {"a destination that is a folder",
          {"--src=%/hello.pdf", "--dest=@"},
          "Error:\nDestination name should specify a file, not folder.\n",
@@ -214,8 +223,8 @@ TEST_F(MrxAgent, TheUserPasswordOpensTheDocumentAndIsNeverStored)
     EXPECT_EQ(stored.find("user"), std::string::npos) << stored;
 
     // The owner password opens it too.
-    const run_result owner =
-        run({"--src=" + fixture("encrypted-rc4-128.pdf"), "--dest=" + out.string(), "--pswd=owner"});
+    const run_result owner = run(
+        {"--src=" + fixture("encrypted-rc4-128.pdf"), "--dest=" + out.string(), "--pswd=owner"});
     EXPECT_EQ(owner.status, 0) << owner.out;
 }
 
@@ -303,7 +312,8 @@ TEST_F(MrxAgent, ThePdfrcChoosesTheEndOfLineAndTheEncoding)
     else
         ::unsetenv("HOME");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x94 na\xc3\xafve \xe2\x80\xa2 end\n\x0c\n");
+    EXPECT_EQ(r.out,
+              "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x94 na\xc3\xafve \xe2\x80\xa2 end\n\x0c\n");
 }
 
 } // namespace
