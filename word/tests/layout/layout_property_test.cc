@@ -3,6 +3,7 @@
 // order, with no wordless line left in a block or in the page order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -20,6 +21,7 @@ enum class Kind {
     Duplicates,  // every word drawn two or three times exactly
     AllVertical, // vertical words only
     Mixed,       // everything at once
+    NonFinite,   // NaN and infinite coordinates and sizes among ordinary words
 };
 
 struct Gen
@@ -79,6 +81,30 @@ void addRandomWord(
         break;
     case Kind::Mixed:
         break;
+    case Kind::NonFinite: {
+        const double bad[] = {std::nan(""), INFINITY, -INFINITY};
+        const double v = bad[g.integer(0, 2)];
+        switch (g.integer(0, 5)) {
+        case 0:
+            x = v;
+            break;
+        case 1:
+            base = v;
+            break;
+        case 2:
+            size = v;
+            break;
+        case 3:
+            yMin = v;
+            break;
+        case 4:
+            w = v;
+            break;
+        default:
+            break;
+        }
+        break;
+    }
     }
     int copies = (k == Kind::Duplicates) ? g.integer(2, 3) : 1;
     for (int c = 0; c < copies; ++c) {
@@ -125,8 +151,9 @@ void checkAllModes(const std::function<void(TextPage&)>& fill, const std::string
 
 TEST(AnalysisProperty, RandomWordListsInEveryMode)
 {
-    const Kind kinds[] = {Kind::Ordinary, Kind::ZeroHeight, Kind::ZeroSize,    Kind::AtOrigin,
-                          Kind::Inverted, Kind::Duplicates, Kind::AllVertical, Kind::Mixed};
+    const Kind kinds[] = {Kind::Ordinary,    Kind::ZeroHeight, Kind::ZeroSize,
+                          Kind::AtOrigin,    Kind::Inverted,   Kind::Duplicates,
+                          Kind::AllVertical, Kind::Mixed,      Kind::NonFinite};
     for (Kind kind : kinds) {
         for (unsigned seed = 1; seed <= 40; ++seed) {
             const int words = 1 + static_cast<int>(seed * 7 % 90);
