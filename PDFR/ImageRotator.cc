@@ -5,9 +5,14 @@
 
 namespace pdfr {
 
-bool ImageRotator::rotate(const std::vector<std::uint32_t>& in, int width, int height,
-                          double angle, std::uint32_t /*background*/,
-                          std::vector<std::uint32_t>& out, int& outWidth, int& outHeight)
+bool ImageRotator::rotate(const std::vector<std::uint32_t>& in,
+                          int width,
+                          int height,
+                          double angle,
+                          std::uint32_t /*background*/,
+                          std::vector<std::uint32_t>& out,
+                          int& outWidth,
+                          int& outHeight)
 {
     if (width <= 0 || height <= 0 || !std::isfinite(angle))
         return false;

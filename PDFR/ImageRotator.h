@@ -26,8 +26,13 @@ public:
     // which is kept for the signature's sake. False (and `out` untouched) for any other angle,
     // a size that is not positive, or a buffer smaller than width × height: the caller then
     // keeps its picture unturned.
-    static bool rotate(const std::vector<std::uint32_t>& in, int width, int height, double angle,
-                       std::uint32_t background, std::vector<std::uint32_t>& out, int& outWidth,
+    static bool rotate(const std::vector<std::uint32_t>& in,
+                       int width,
+                       int height,
+                       double angle,
+                       std::uint32_t background,
+                       std::vector<std::uint32_t>& out,
+                       int& outWidth,
                        int& outHeight);
 };
 

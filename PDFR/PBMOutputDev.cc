@@ -36,8 +36,8 @@ std::int64_t roundPlace(double v)
 }
 
 // The visible part of a box on an axis of `page` pixels: start and size.
-void visiblePart(std::int64_t b0, std::int64_t b1, std::int64_t page, std::int64_t& c0,
-                 std::int64_t& c)
+void visiblePart(
+    std::int64_t b0, std::int64_t b1, std::int64_t page, std::int64_t& c0, std::int64_t& c)
 {
     c = b1 >= page ? page - b0 : b1 - b0 + 1;
     if (b0 < 0) {
@@ -74,7 +74,8 @@ std::vector<int> sampleIndex(int n, int src)
     std::vector<int> idx(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::int64_t>((static_cast<double>(i) + 0.5) * src / n);
-        idx[static_cast<std::size_t>(i)] = static_cast<int>(std::clamp<std::int64_t>(s, 0, src - 1));
+        idx[static_cast<std::size_t>(i)] =
+            static_cast<int>(std::clamp<std::int64_t>(s, 0, src - 1));
     }
     return idx;
 }
@@ -143,8 +144,8 @@ void PBMOutputDev::startPage(int pageNum, GfxState* state)
 // Placement
 //------------------------------------------------------------------------
 
-PBMOutputDev::Placement PBMOutputDev::maskPlacement(const double* ctm, int pageW, int pageH,
-                                                    int* scaledWidth, int* scaledHeight)
+PBMOutputDev::Placement PBMOutputDev::maskPlacement(
+    const double* ctm, int pageW, int pageH, int* scaledWidth, int* scaledHeight)
 {
     const bool rot = std::fabs(ctm[1]) > std::fabs(ctm[0]);
     double xScale, yScale, xShear, yShear;
@@ -289,9 +290,9 @@ void PBMOutputDev::drawPicture(const Picture& pic, std::uint32_t maskColor, cons
 
     std::vector<int> col(static_cast<std::size_t>(tw));
     for (std::int64_t j = 0; j < tw; ++j) {
-        const double pos = static_cast<double>(pl.cx0 - pl.bx0) +
-                           (static_cast<double>(j) + 0.5) * static_cast<double>(cw) /
-                               static_cast<double>(tw);
+        const double pos = static_cast<double>(pl.cx0 - pl.bx0) + (static_cast<double>(j) + 0.5) *
+                                                                      static_cast<double>(cw) /
+                                                                      static_cast<double>(tw);
         const auto s = static_cast<std::int64_t>(pos * pic.width / static_cast<double>(fw));
         col[static_cast<std::size_t>(j)] =
             static_cast<int>(std::clamp<std::int64_t>(s, 0, pic.width - 1));
@@ -302,9 +303,9 @@ void PBMOutputDev::drawPicture(const Picture& pic, std::uint32_t maskColor, cons
     out.pixels.resize(static_cast<std::size_t>(tw * th));
     for (std::int64_t i = 0; i < th; ++i) {
         // Visual rows count from the top; memory rows from the bottom.
-        const double pos = static_cast<double>(pl.cy0 - pl.by0) +
-                           (static_cast<double>(i) + 0.5) * static_cast<double>(ch) /
-                               static_cast<double>(th);
+        const double pos = static_cast<double>(pl.cy0 - pl.by0) + (static_cast<double>(i) + 0.5) *
+                                                                      static_cast<double>(ch) /
+                                                                      static_cast<double>(th);
         const auto sv = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(pos * pic.height / static_cast<double>(fh)), 0,
             pic.height - 1);
@@ -323,8 +324,8 @@ void PBMOutputDev::drawPicture(const Picture& pic, std::uint32_t maskColor, cons
 // Image masks
 //------------------------------------------------------------------------
 
-void PBMOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height,
-                                 bool invert, bool inlineImg)
+void PBMOutputDev::drawImageMask(
+    GfxState* state, Object*, Stream* str, int width, int height, bool invert, bool inlineImg)
 {
     tk_log(2, "PBMOutputDev::drawImageMask");
     const std::int64_t rowBytes = (static_cast<std::int64_t>(width) + 7) / 8;
@@ -344,8 +345,7 @@ void PBMOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int widt
         return;
     }
     int scaledWidth = 0, scaledHeight = 0;
-    const Placement pl = maskPlacement(ctm, pageWidthPx, pageHeightPx, &scaledWidth,
-                                       &scaledHeight);
+    const Placement pl = maskPlacement(ctm, pageWidthPx, pageHeightPx, &scaledWidth, &scaledHeight);
     if (scaledWidth <= 0 || scaledHeight <= 0 || pl.cw <= 0 || pl.ch <= 0) {
         notDrawn();
         return;
@@ -418,8 +418,7 @@ void PBMOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int widt
         }
         while (ti < rh && row[static_cast<std::size_t>(ti)] == sr) {
             if (ti != first)
-                std::copy(dst, dst + rw,
-                          pic.pixels.data() + static_cast<std::size_t>(ti) * rw);
+                std::copy(dst, dst + rw, pic.pixels.data() + static_cast<std::size_t>(ti) * rw);
             ++ti;
         }
     }
@@ -446,15 +445,20 @@ void PBMOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int widt
 // Pictures
 //------------------------------------------------------------------------
 
-void PBMOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height,
-                             GfxImageColorMap* colorMap, const int* maskColors, bool inlineImg)
+void PBMOutputDev::drawImage(GfxState* state,
+                             Object*,
+                             Stream* str,
+                             int width,
+                             int height,
+                             GfxImageColorMap* colorMap,
+                             const int* maskColors,
+                             bool inlineImg)
 {
     tk_log(2, "PBMOutputDev::drawImage(width=%d,height=%d)", width, height);
     const int nComps = colorMap ? colorMap->getNumPixelComps() : 0;
     const int nBits = colorMap ? colorMap->getBits() : 0;
     tk_log(1, "nComps=%d, nBits=%d", nComps, nBits);
-    const std::int64_t rowBytes =
-        (static_cast<std::int64_t>(width) * nComps * nBits + 7) / 8;
+    const std::int64_t rowBytes = (static_cast<std::int64_t>(width) * nComps * nBits + 7) / 8;
     auto notDrawn = [&] {
         if (inlineImg && str && width > 0 && height > 0 && colorMap)
             skipImageData(str, rowBytes * height);
@@ -536,8 +540,7 @@ void PBMOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
         }
         while (ti < rh && row[static_cast<std::size_t>(ti)] == sr) {
             if (ti != first)
-                std::copy(dst, dst + rw,
-                          pic.pixels.data() + static_cast<std::size_t>(ti) * rw);
+                std::copy(dst, dst + rw, pic.pixels.data() + static_cast<std::size_t>(ti) * rw);
             ++ti;
         }
     }

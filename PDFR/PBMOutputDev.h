@@ -38,12 +38,23 @@ public:
     // A stencil mask painted in the fill colour (white becomes 0xF0FFFF so that it still
     // paints). DCT-coded masks are not drawn. An inline mask that is not drawn is still read to
     // its end, so that the content stream stays in step.
-    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
-                       bool invert, bool inlineImg) override;
+    void drawImageMask(GfxState* state,
+                       Object* ref,
+                       Stream* str,
+                       int width,
+                       int height,
+                       bool invert,
+                       bool inlineImg) override;
     // A picture, pixel by pixel through its colour map; pure white pixels become (255, 255, 250)
     // and colour-keyed ones (250, 255, 255), so that neither is taken as transparent.
-    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                   GfxImageColorMap* colorMap, const int* maskColors, bool inlineImg) override;
+    void drawImage(GfxState* state,
+                   Object* ref,
+                   Stream* str,
+                   int width,
+                   int height,
+                   GfxImageColorMap* colorMap,
+                   const int* maskColors,
+                   bool inlineImg) override;
 
     //----- the pieces of picture placement, public for the renderer's own checks
 
@@ -62,8 +73,8 @@ public:
     };
     // An image mask's placement from the CTM: rot (|ctm[1]| > |ctm[0]|), the scaled size and the
     // box of its corners. Also fills scaledWidth and scaledHeight.
-    static Placement maskPlacement(const double* ctm, int pageW, int pageH, int* scaledWidth,
-                                   int* scaledHeight);
+    static Placement
+    maskPlacement(const double* ctm, int pageW, int pageH, int* scaledWidth, int* scaledHeight);
     // A picture's placement: the box of the unit square's corners through the CTM, rounded.
     static Placement imagePlacement(const double* ctm, int pageW, int pageH);
 

@@ -175,9 +175,8 @@ void XOutputDev::addPoint(int x, int y)
 // A subpath's points: a plain point through the CTM and rounded; a point marked as the first
 // control point of a curve starts a cubic Bézier from the previous point through it and the next
 // two points, which is flattened and consumes the three points.
-void XOutputDev::flattenSubpath(const void* subpathPtr, const double* ctm)
+void XOutputDev::flattenSubpath(const ::GfxSubpath* subpath, const double* ctm)
 {
-    const auto* subpath = static_cast<const GfxSubpath*>(subpathPtr);
     const int m = subpath->getNumPoints();
     int i = 0;
     while (i < m) {
@@ -205,8 +204,8 @@ void XOutputDev::flattenSubpath(const void* subpathPtr, const double* ctm)
 // the piece boundaries with the control points of the piece that starts there; a piece whose
 // control points both lie within sqrt(flat) of the midpoint of its chord is straight enough.
 // The start point is not appended: it is there already.
-void XOutputDev::flattenCurve(double x0, double y0, double x1, double y1, double x2, double y2,
-                              double x3, double y3)
+void XOutputDev::flattenCurve(
+    double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3)
 {
     double cx[kMaxCurveSplits + 1][3];
     double cy[kMaxCurveSplits + 1][3];
@@ -383,8 +382,14 @@ int XOutputDev::convertPath(const ::GfxPath* path, const double* ctm, bool fillH
 // The emulated X drawing calls
 //------------------------------------------------------------------------
 
-int XOutputDev::XDrawLines(GfxState*, const gdi::Region& clipRgn, gdi::COLORREF color,
-                           const gdi::Point* pts, int n, int, int width, int style)
+int XOutputDev::XDrawLines(GfxState*,
+                           const gdi::Region& clipRgn,
+                           gdi::COLORREF color,
+                           const gdi::Point* pts,
+                           int n,
+                           int,
+                           int width,
+                           int style)
 {
     tk_log(1, "XDrawLines");
     ClipScope scope(clipRgn);
@@ -394,8 +399,13 @@ int XOutputDev::XDrawLines(GfxState*, const gdi::Region& clipRgn, gdi::COLORREF 
     return 0;
 }
 
-int XOutputDev::XFillPolygon(GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color,
-                             const gdi::Point* pts, int n, int, int rule)
+int XOutputDev::XFillPolygon(GfxState* state,
+                             const gdi::Region& clipRgn,
+                             gdi::COLORREF color,
+                             const gdi::Point* pts,
+                             int n,
+                             int,
+                             int rule)
 {
     tk_log(1, "XFillPolygon");
     if (!state)
@@ -526,8 +536,16 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
 // Text
 //------------------------------------------------------------------------
 
-void XOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy,
-                          double originX, double originY, CharCode, const Unicode16* u, int uLen)
+void XOutputDev::drawChar(GfxState* state,
+                          double x,
+                          double y,
+                          double dx,
+                          double dy,
+                          double originX,
+                          double originY,
+                          CharCode,
+                          const Unicode16* u,
+                          int uLen)
 {
     tk_log(1, "XOutputDev::drawChar");
     if (!state)
@@ -590,8 +608,13 @@ void XOutputDev::cleanFaceName(std::string& face, bool& bold, bool& italic)
         face = "SimSun";
 }
 
-int XOutputDev::drawTextRun(GfxState* state, const gdi::Region& clipRgn, int x, int y, int width,
-                            const Unicode16* u, int uLen)
+int XOutputDev::drawTextRun(GfxState* state,
+                            const gdi::Region& clipRgn,
+                            int x,
+                            int y,
+                            int width,
+                            const Unicode16* u,
+                            int uLen)
 {
     if (!state)
         return -1;

@@ -19,7 +19,8 @@
 #include "PDFR/OutputDev.h"
 #include "platform/gdi/gdi.h"
 
-class GfxPath; // Poppler's path, the state's current path
+class GfxPath;    // Poppler's path, the state's current path
+class GfxSubpath; // one of its subpaths
 
 namespace pdfr {
 
@@ -55,8 +56,16 @@ public:
     void eoClip(GfxState* state) override;
 
     //----- text
-    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
-                  double originY, CharCode code, const Unicode16* u, int uLen) override;
+    void drawChar(GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  CharCode code,
+                  const Unicode16* u,
+                  int uLen) override;
 
     // Page size in device pixels: set by PBMOutputDev before startPage. The bounds of point
     // clamping and of the page clip.
@@ -105,15 +114,31 @@ public:
 protected:
     // The emulated X drawing calls: each installs `clipRgn` as the page bitmap's clip region for
     // the call. Lines between consecutive points (0-1, 1-2, ..., n-2 to n-1).
-    int XDrawLines(GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color,
-                   const gdi::Point* pts, int n, int unused, int width, int style);
+    int XDrawLines(GfxState* state,
+                   const gdi::Region& clipRgn,
+                   gdi::COLORREF color,
+                   const gdi::Point* pts,
+                   int n,
+                   int unused,
+                   int width,
+                   int style);
     // rule 0 even-odd (GDI alternate), 1 nonzero winding (GDI winding). -1 without a state.
-    int XFillPolygon(GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color,
-                     const gdi::Point* pts, int n, int unused, int rule);
+    int XFillPolygon(GfxState* state,
+                     const gdi::Region& clipRgn,
+                     gdi::COLORREF color,
+                     const gdi::Point* pts,
+                     int n,
+                     int unused,
+                     int rule);
     // One text run at (x, y) with the advance `width`, from the state's font and colours.
     // -1 without a state.
-    int drawTextRun(GfxState* state, const gdi::Region& clipRgn, int x, int y, int width,
-                    const Unicode16* u, int uLen);
+    int drawTextRun(GfxState* state,
+                    const gdi::Region& clipRgn,
+                    int x,
+                    int y,
+                    int width,
+                    const Unicode16* u,
+                    int uLen);
 
     // "Convert graphics" (on when no parameters exist).
     static bool graphicsOn();
@@ -130,9 +155,9 @@ private:
     void doFill(GfxState* state, bool evenOdd);
     void doClip(GfxState* state, bool evenOdd);
     // Appends a subpath's points; curves are flattened.
-    void flattenSubpath(const void* subpath, const double* ctm);
-    void flattenCurve(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
-                      double y3);
+    void flattenSubpath(const ::GfxSubpath* subpath, const double* ctm);
+    void flattenCurve(
+        double x0, double y0, double x1, double y1, double x2, double y2, double x3, double y3);
     void addPoint(int x, int y);
 
     // Reused by every conversion; they only ever grow.

@@ -33,8 +33,16 @@ int usage()
 class PagePicture : public pdfr::PBMOutputDev
 {
 public:
-    void drawChar(pdfr::GfxState*, double, double, double, double, double, double,
-                  pdfr::CharCode, const pdfr::Unicode16*, int) override
+    void drawChar(pdfr::GfxState*,
+                  double,
+                  double,
+                  double,
+                  double,
+                  double,
+                  double,
+                  pdfr::CharCode,
+                  const pdfr::Unicode16*,
+                  int) override
     {
     }
 };

@@ -33,10 +33,8 @@ TEST(ImageRotator, QuarterTurnsMoveEveryPixelAndNoneTakesTheBackground)
         std::vector<std::uint32_t> out;
     };
     const Case cases[] = {
-        {-90, 2, 3, {'d', 'a', 'e', 'b', 'f', 'c'}},
-        {270, 2, 3, {'d', 'a', 'e', 'b', 'f', 'c'}},
-        {90, 2, 3, {'c', 'f', 'b', 'e', 'a', 'd'}},
-        {180, 3, 2, {'f', 'e', 'd', 'c', 'b', 'a'}},
+        {-90, 2, 3, {'d', 'a', 'e', 'b', 'f', 'c'}}, {270, 2, 3, {'d', 'a', 'e', 'b', 'f', 'c'}},
+        {90, 2, 3, {'c', 'f', 'b', 'e', 'a', 'd'}},  {180, 3, 2, {'f', 'e', 'd', 'c', 'b', 'a'}},
         {360, 3, 2, {'a', 'b', 'c', 'd', 'e', 'f'}},
     };
     for (const Case& c : cases) {

@@ -84,7 +84,9 @@ TEST_F(RenderPages, VectorGraphicsLandWhereAViewerShowsThem)
         {"render-fill-two-rects.pdf",
          "two rectangles are filled, not outlined",
          {{30, 30, kRed}, {120, 30, kRed}, {50, 30, kWhite}, {140, 30, kWhite}, {75, 30, kWhite}}},
-        {"render-donut-nonzero.pdf", "nonzero fills the inner ring", {{20, 80, kRed}, {50, 50, kRed}}},
+        {"render-donut-nonzero.pdf",
+         "nonzero fills the inner ring",
+         {{20, 80, kRed}, {50, 50, kRed}}},
         {"render-donut-evenodd.pdf", "even-odd keeps the hole", {{20, 80, kRed}, {50, 50, kWhite}}},
         {"render-clip-two-rects.pdf",
          "a clip of two disjoint rectangles keeps both",
@@ -266,8 +268,16 @@ TEST_F(RenderPages, UndrawnInlineImagesKeepTheContentStreamInStep)
 class LayoutStandIn : public pdfr::PBMOutputDev
 {
 public:
-    void drawChar(pdfr::GfxState* state, double x, double y, double dx, double dy, double,
-                  double, pdfr::CharCode, const pdfr::Unicode16*, int) override
+    void drawChar(pdfr::GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double,
+                  double,
+                  pdfr::CharCode,
+                  const pdfr::Unicode16*,
+                  int) override
     {
         double x0, y0, x1, y1;
         state->transform(x, y, &x0, &y0);

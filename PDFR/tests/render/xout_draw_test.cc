@@ -215,7 +215,7 @@ TEST(XOutputDevDraw, ThinStrokeIsOnePixelWideAndDashesDiffer)
     Page page;
     page.state->setLineWidth(0.3);
     page.line(10, 20.5, 190, 20.5); // device y 20.5 rounds to 21
-    page.line(10, 40, 10, 40);       // a second subpath keeps the path away from the detector
+    page.line(10, 40, 10, 40);      // a second subpath keeps the path away from the detector
     page.stroke();
     EXPECT_EQ(Page::at(100, 21), kRed);
     EXPECT_EQ(Page::at(100, 20), kWhite);

@@ -209,8 +209,8 @@ TEST(XOutputDevColor, PathBytesTruncateAndPictureBytesRound)
         int path, picture;
     };
     const Case cases[] = {
-        {0.0, 0, 0},   {1.0, 255, 255}, {0.5, 127, 128}, {0.2, 51, 51},
-        {0.996, 254, 254}, {-0.5, 0, 0}, {1.5, 255, 255},
+        {0.0, 0, 0},       {1.0, 255, 255}, {0.5, 127, 128}, {0.2, 51, 51},
+        {0.996, 254, 254}, {-0.5, 0, 0},    {1.5, 255, 255},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(XOutputDev::colorByte(c.c), c.path) << c.c;
