@@ -322,7 +322,8 @@ void TextPage::addChar(const TextState& state,
 
     double x1, y1;
     state.transform(x, y, &x1, &y1);
-    if (x1 < 0 || x1 > pageWidth_ || y1 < 0 || y1 > pageHeight_)
+    // Outside the page (a position that is not a number, from a degenerate matrix, too).
+    if (!(x1 >= 0 && x1 <= pageWidth_ && y1 >= 0 && y1 <= pageHeight_))
         return;
     if (code == kDeleteCode)
         return;
@@ -337,6 +338,8 @@ void TextPage::addChar(const TextState& state,
     dy -= dy2;
     double w1, h1;
     state.transformDelta(dx, dy, &w1, &h1);
+    if (!std::isfinite(w1) || !std::isfinite(h1))
+        return;
 
     if (uLen == 1 && u[0] == kBlank) {
         if (curWord_)

@@ -2,6 +2,8 @@
 // page end, the output encodings and ends of line.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "text/tests/text_page_helpers.h"
 
 namespace {
@@ -119,6 +121,19 @@ TEST(DumpCharacters, DeleteCodeIsDroppedAndAGlyphWithoutUnicodeIsWrittenAsItsCod
     p.page.addChar(p.state, 10, uy, 5, 0, 'R', &ctl, 1);   // a control value below the code
     p.page.endWord();
     EXPECT_EQ(p.dump(), "aQR\r\n\x0c\r\n");
+}
+
+TEST(DumpCharacters, CharactersAtPositionsThatAreNotNumbersAreDropped)
+{
+    HandPage p;
+    p.text(0, 100, 10, u"kept");
+    p.state.ctm[2] = std::numeric_limits<double>::infinity(); // y x inf: not a number at y 0
+    p.state.fontSize = 10;
+    p.page.updateFont(p.state);
+    const char16_t c = u'x';
+    p.page.addChar(p.state, 5, 0, 5, 0, 'x', &c, 1);
+    p.page.endWord();
+    EXPECT_EQ(p.dump(), "kept\r\n\x0c\r\n");
 }
 
 TEST(DumpEncoding, Utf8ColumnsCountCharactersNotBytes)
