@@ -165,7 +165,7 @@ void Gfx::opShowSpaceText(Object args[], int)
 
 void Gfx::doShowText(const GooString* s)
 {
-    const std::shared_ptr<GfxFont>& font = state->getFont();
+    const std::shared_ptr<GfxFont> font = state->getFont();
     if (fontChanged) {
         out->updateFont(state);
         fontChanged = false;
