@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -309,6 +310,10 @@ public:
     // ---- page analysis ----
     // Runs the passes in their fixed order; leaves `lines` (page order) and `flows`.
     void coalesce(const AnalysisOptions& opts);
+    // The device's debug switch: when a stream is set, coalesce first writes the page's
+    // collected words to it in the fixture format (LayoutFixture.h), so that a layout fault
+    // seen on a real page becomes a fixture of a few lines. Null (the default): nothing.
+    void setFixtureOutput(std::ostream* out) { fixtureOut_ = out; }
     double fontScale() const { return opts_.fontScale; }
     const AnalysisOptions& options() const { return opts_; }
 
@@ -372,6 +377,7 @@ private:
     TextLine* findFoldTarget(TextLine* s, TextLine* n);
 
     AnalysisOptions opts_;
+    std::ostream* fixtureOut_ = nullptr;
     BlankMeasure measure_ = nullptr;
     void* measureCtx_ = nullptr;
     std::deque<std::unique_ptr<TextFontInfo>> fontPool_;

@@ -1,5 +1,8 @@
 // The page analysis: the fixed order of the passes, selected by the conversion modes.
+#include <ostream>
+
 #include "TK/tk_log.h"
+#include "word/LayoutFixture.h"
 #include "word/TablePasses.h"
 #include "word/TextLayout.h"
 
@@ -8,6 +11,8 @@ namespace word_layout {
 void TextPage::coalesce(const AnalysisOptions& opts)
 {
     tk_log(2, "TextPage::coalesce");
+    if (fixtureOut_)
+        writeFixture(*this, *fixtureOut_);
     opts_ = opts;
     removedWords = 0;
     lastAdded = nullptr;

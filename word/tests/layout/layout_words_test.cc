@@ -238,6 +238,21 @@ TEST(WordList, XyOrderWithStableTiesAndRawOrder)
     EXPECT_EQ(listed(page).size(), 6u);
 }
 
+TEST(Fixture, DebugSwitchWritesTheCollectedWords)
+{
+    // A page analysed with the debug stream set writes its words first; loaded back, the
+    // fixture gives the same analysis.
+    const char* fx = "w 100 100 10 it\nw 115 100 10 is\nw 130 100 10 mc\nw 140 96 6 2\n";
+    TextPage page;
+    std::ostringstream words;
+    page.setFixtureOutput(&words);
+    analyse(page, fx, optionsFor(Mode::Flowing));
+    EXPECT_NE(words.str().find("word \"mc\" 130 "), std::string::npos) << words.str();
+    TextPage again;
+    analyse(again, words.str(), optionsFor(Mode::Flowing));
+    EXPECT_EQ(dumpPage(again), dumpPage(page));
+}
+
 TEST(Fixture, ErrorsNameTheirLine)
 {
     struct Case
