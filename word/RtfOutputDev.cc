@@ -1,0 +1,371 @@
+#include "word/RtfOutputDev.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include <Link.h>
+
+#include "PDFR/GfxState.h"
+#include "PDFR/GlobalParams.h"
+#include "PDFR/Link.h"
+#include "PDFR/PBMOutputDev.h"
+#include "PDFR/pdf_uline_processor.h"
+#include "TK/tk_except.h"
+#include "TK/tk_log.h"
+#include "word/RtfNumbers.h"
+#include "word/kestrix_convertor.h"
+
+namespace {
+
+constexpr const char* kTag = "RtfOutputDev.cc";
+constexpr const char* kStandardOutput = "-";
+constexpr const char* kCannotOpen = "Cannot open destination file";
+constexpr const char* kCannotWrite = "Cannot write destination file";
+
+// Page width factor when tables are rebuilt in Flowing mode: table rows may reach past the
+// page's own width.
+constexpr double kWideTableFactor = 1.1;
+
+// Colours closer than this on every channel are one palette entry.
+constexpr double kSameColour = 0.005;
+// Channel to table value: (int)(c × 255 + 0.8) gives 0, 64, 128, 192, 255 for the cube.
+constexpr double kChannelRound = 0.8;
+
+bool picturesOn()
+{
+    return !pdfr::GlobalParams::exists() || pdfr::GlobalParams::instance().convertPictures;
+}
+
+} // namespace
+
+RtfOutputDev::RtfOutputDev(const std::string& fileName, bool physLayout_, bool rawOrder, bool append)
+{
+    tk_log(2, "RtfOutputDev::ctor(%d, %d, %d)", physLayout_ ? 1 : 0, rawOrder ? 1 : 0,
+           append ? 1 : 0);
+    inner.reset(pdfr::PBMOutputDev::makePBMOutputDev(nullptr, "c:\\tmp"));
+    physLayout = physLayout_;
+    ok = true;
+    if (fileName == kStandardOutput) {
+        file = stdout; // no line-end translation on this platform: already binary
+    } else {
+        file = std::fopen(fileName.c_str(), append ? "ab" : "wb");
+        if (file == nullptr)
+            throw tk_exception(kCannotOpen, 1);
+        needClose = true;
+    }
+    writeFn = word_layout::output_to_file;
+    text = std::make_unique<word_layout::TextPage>(rawOrder);
+
+    std::fputs("{", file);
+    std::fputs("\\rtf \\ansi\\ansicpg1252\\deff0\\viewkind1", file);
+    std::fputs("\\margt80\\margb50\\margr120", file);
+    std::fputs("\r\n", file);
+    std::fputs("{", file);
+    std::fputs("\\fonttbl", file);
+    for (const word_layout::RtfFontRow& row : word_layout::rtf_font_table)
+        std::fputs(row.entry, file);
+    std::fputs("}", file);
+    std::fputs("\r\n", file);
+}
+
+RtfOutputDev::~RtfOutputDev() noexcept
+{
+    inner.reset();
+    if (needClose && !closed && file != nullptr) {
+        // A conversion that failed: the document still gets its end, errors no longer matter.
+        std::fputs("}\r\n", file);
+        std::fclose(file);
+        file = nullptr;
+    }
+    text.reset();
+}
+
+void RtfOutputDev::writeSectionBreak()
+{
+    if (!breakPending)
+        return;
+    breakPending = false;
+    std::fprintf(file, "%s%s%s%s%s", "\\sect", "\\sectd", "\\pard", "\\plain", "\r\n");
+}
+
+void RtfOutputDev::startPage(int pageNum, pdfr::GfxState* state)
+{
+    const kestrix_convertor& conv = kestrix_convertor::instance();
+    const double factor = conv.tables_mode && conv.noframe_mode ? kWideTableFactor : 1.0;
+    writeSectionBreak();
+    const double w = state ? state->getPageWidth() : 0;
+    const double h = state ? state->getPageHeight() : 0;
+    std::fprintf(file, "%s%d%s%d", "\\pgwsxn", word_layout::rtfInt(w * 20 * factor), "\\pghsxn",
+                 word_layout::rtfInt(h * 20));
+    std::fputs("\r\n", file);
+    inner->startPage(pageNum, state);
+    tk_log(2, "TextPage::startPage ");
+    text->clear();
+    origins.clear();
+    text->setPageSize(w, h);
+}
+
+void RtfOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
+{
+    tk_log(2, "RtfOutputDev::drawLink");
+    TK_ASSERT_AT(link != nullptr, kTag, 7581);
+    if (!link->isOk())
+        return;
+    // A link annotation without an action is valid PDF: it marks nothing.
+    const LinkAction* action = link->getAction();
+    if (action == nullptr || action->getKind() != actionURI)
+        return;
+
+    // The rectangle in default user space, through the default matrix into device space.
+    double x1, y1, x2, y2;
+    link->getRect(&x1, &y1, &x2, &y2);
+    const auto& m = defCTM;
+    const double xs[2] = {x1, x2}, ys[2] = {y1, y2};
+    double dxMin = INFINITY, dxMax = -INFINITY, dyMin = INFINITY, dyMax = -INFINITY;
+    for (double x : xs)
+        for (double y : ys) {
+            const double dx = m[0] * x + m[2] * y + m[4];
+            const double dy = m[1] * x + m[3] * y + m[5];
+            dxMin = std::min(dxMin, dx);
+            dxMax = std::max(dxMax, dx);
+            dyMin = std::min(dyMin, dy);
+            dyMax = std::max(dyMax, dy);
+        }
+    for (word_layout::TextWord* w = text->words; w != nullptr; w = w->next) {
+        const auto it = origins.find(w);
+        if (it == origins.end())
+            continue;
+        const auto [ox, oy] = it->second;
+        if (dxMin <= ox && ox <= dxMax && dyMin <= oy && oy <= dyMax)
+            w->link = action;
+    }
+}
+
+void RtfOutputDev::saveState(pdfr::GfxState* state)
+{
+    inner->saveState(state);
+}
+void RtfOutputDev::restoreState(pdfr::GfxState* state)
+{
+    inner->restoreState(state);
+}
+void RtfOutputDev::updateAll(pdfr::GfxState* state)
+{
+    inner->updateAll(state);
+}
+void RtfOutputDev::updateCTM(
+    pdfr::GfxState* state, double m11, double m12, double m21, double m22, double m31, double m32)
+{
+    inner->updateCTM(state, m11, m12, m21, m22, m31, m32);
+}
+void RtfOutputDev::updateLineDash(pdfr::GfxState* state)
+{
+    inner->updateLineDash(state);
+}
+void RtfOutputDev::updateFlatness(pdfr::GfxState* state)
+{
+    inner->updateFlatness(state);
+}
+void RtfOutputDev::updateLineJoin(pdfr::GfxState* state)
+{
+    inner->updateLineJoin(state);
+}
+void RtfOutputDev::updateLineCap(pdfr::GfxState* state)
+{
+    inner->updateLineCap(state);
+}
+void RtfOutputDev::updateMiterLimit(pdfr::GfxState* state)
+{
+    inner->updateMiterLimit(state);
+}
+void RtfOutputDev::updateLineWidth(pdfr::GfxState* state)
+{
+    inner->updateLineWidth(state);
+}
+void RtfOutputDev::updateFillColor(pdfr::GfxState* state)
+{
+    inner->updateFillColor(state);
+}
+void RtfOutputDev::updateStrokeColor(pdfr::GfxState* state)
+{
+    inner->updateStrokeColor(state);
+}
+void RtfOutputDev::updateFont(pdfr::GfxState* state)
+{
+    text->updateFont(state);
+}
+void RtfOutputDev::stroke(pdfr::GfxState* state)
+{
+    inner->stroke(state);
+}
+void RtfOutputDev::fill(pdfr::GfxState* state)
+{
+    inner->fill(state);
+}
+void RtfOutputDev::eoFill(pdfr::GfxState* state)
+{
+    inner->eoFill(state);
+}
+void RtfOutputDev::clip(pdfr::GfxState* state)
+{
+    inner->clip(state);
+}
+void RtfOutputDev::eoClip(pdfr::GfxState* state)
+{
+    inner->eoClip(state);
+}
+
+void RtfOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
+{
+    const word_layout::TextWord* before = text->curWord;
+    const double x = state->getCurX();
+    const double y = state->getCurY();
+    text->beginWord(state, x, y);
+    if (text->curWord != nullptr && text->curWord != before) {
+        double dx, dy;
+        state->transform(x, y, &dx, &dy);
+        origins[text->curWord] = {dx, dy};
+    }
+}
+
+void RtfOutputDev::endString(pdfr::GfxState* /*state*/)
+{
+    text->endWord();
+}
+
+void RtfOutputDev::drawChar(pdfr::GfxState* state,
+                            double x,
+                            double y,
+                            double dx,
+                            double dy,
+                            double /*originX*/,
+                            double /*originY*/,
+                            pdfr::CharCode code,
+                            const pdfr::Unicode16* u,
+                            int uLen)
+{
+    text->addChar(state, x, y, dx, dy, code, u, uLen);
+}
+
+void RtfOutputDev::drawImageMask(pdfr::GfxState* state,
+                                 Object* ref,
+                                 Stream* str,
+                                 int width,
+                                 int height,
+                                 bool invert,
+                                 bool inlineImg)
+{
+    if (picturesOn())
+        inner->pdfr::PBMOutputDev::drawImageMask(state, ref, str, width, height, invert,
+                                                 inlineImg);
+    else
+        pdfr::OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
+}
+
+void RtfOutputDev::drawImage(pdfr::GfxState* state,
+                             Object* ref,
+                             Stream* str,
+                             int width,
+                             int height,
+                             GfxImageColorMap* colorMap,
+                             const int* maskColors,
+                             bool inlineImg)
+{
+    if (picturesOn())
+        inner->pdfr::PBMOutputDev::drawImage(state, ref, str, width, height, colorMap,
+                                             maskColors, inlineImg);
+    else
+        pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors,
+                                   inlineImg);
+}
+
+void RtfOutputDev::writeColorTable()
+{
+    const double levels[] = {0, 0.25, 0.5, 0.75, 1.0};
+    for (double r : levels)
+        for (double g : levels)
+            for (double b : levels) {
+                const bool known =
+                    std::any_of(palette.begin(), palette.end(), [&](const word_layout::RtfColor& c) {
+                        return std::fabs(c.r - r) < kSameColour &&
+                               std::fabs(c.g - g) < kSameColour && std::fabs(c.b - b) < kSameColour;
+                    });
+                if (!known)
+                    palette.push_back({r, g, b});
+            }
+    std::fprintf(file, "%s%s;", "{", "\\colortbl");
+    for (const word_layout::RtfColor& c : palette)
+        std::fprintf(file, "\\red%d\\green%d\\blue%d;",
+                     word_layout::rtfInt(c.r * 255 + kChannelRound),
+                     word_layout::rtfInt(c.g * 255 + kChannelRound),
+                     word_layout::rtfInt(c.b * 255 + kChannelRound));
+    std::fputs("}\r\n", file);
+    colorTableWritten = true;
+}
+
+void RtfOutputDev::flushPage()
+{
+    // A page whose display failed before its start still separates itself from the last one.
+    writeSectionBreak();
+    if (!colorTableWritten)
+        writeColorTable();
+
+    const kestrix_convertor& conv = kestrix_convertor::instance();
+    word_layout::AnalysisOptions analysis;
+    analysis.tables_mode = conv.tables_mode;
+    analysis.physLayout_mode = conv.physLayout_mode;
+    analysis.physLayout = physLayout;
+    analysis.fontScale = context.fontScale;
+    text->coalesce(analysis);
+
+    TK_ASSERT_AT(file != nullptr, kTag, 7065);
+    word_layout::RtfDumpOptions opts;
+    opts.physLayout = physLayout;
+    opts.noframe_mode = conv.noframe_mode;
+    opts.context = &context;
+    opts.metrics = metrics;
+    text->dump(file, writeFn, opts, palette);
+
+    pdf_uline_processor::instance().flush();
+    breakPending = true;
+}
+
+void RtfOutputDev::checkWrite()
+{
+    if (file != nullptr && std::ferror(file) != 0)
+        throw tk_exception(kCannotWrite, 1);
+}
+
+void RtfOutputDev::close()
+{
+    if (closed || file == nullptr)
+        return;
+    closed = true;
+    if (!needClose) {
+        // Standard output gets neither the closing brace nor a close.
+        const bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+        if (failed)
+            throw tk_exception(kCannotWrite, 1);
+        return;
+    }
+    std::fputs("}\r\n", file);
+    const bool hadError = std::ferror(file) != 0;
+    const bool closeFailed = std::fclose(file) != 0;
+    file = nullptr;
+    if (hadError || closeFailed)
+        throw tk_exception(kCannotWrite, 1);
+}
+
+int RtfOutputDev::writeHexByte(int byte, std::FILE* /*stream*/)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    const unsigned b = static_cast<unsigned>(byte) & 0xFF;
+    const int hi = std::fputc(kDigits[b >> 4], file);
+    if (hi == EOF)
+        return hi;
+    const int lo = std::fputc(kDigits[b & 0xF], file);
+    if (lo == EOF)
+        return lo;
+    return byte;
+}

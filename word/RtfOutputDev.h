@@ -1,0 +1,163 @@
+// RtfOutputDev: the Word converter's output device. Text calls build the page's words in its
+// TextPage; graphics-state, path, clip and image calls go to the inner page renderer, which
+// draws the page's graphics into the page bitmap (the converter places that picture behind the
+// text). URI link annotations mark the words they cover.
+//
+// The device owns the RTF document: the header when it is made, a page-size line when a page
+// starts, the colour table on the first page flush, each page's laid-out text at flushPage, and
+// the closing brace at close() (or, after a failed conversion, at destruction).
+//
+// Section breaks stand between pages, never after the last one: flushPage leaves the break
+// pending and the next startPage (or a flushPage without a startPage) writes it. A trailing
+// break would give the reader a blank last page.
+//
+// While it exists the device is the registered tk_singleton<RtfOutputDev>; the converter writes
+// the page-picture shape into `file` between the page display and flushPage. It also owns the
+// registered text width measurer that the layout uses.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "PDFR/OutputDev.h"
+#include "PDFR/pdf_width_getter.h"
+#include "TK/tk_singl.h"
+#include "word/RtfWriter.h"
+#include "word/TextLayout.h"
+
+namespace pdfr {
+class PBMOutputDev;
+}
+
+class RtfOutputDev : public tk_singleton<RtfOutputDev>, public pdfr::OutputDev
+{
+public:
+    // Opens the file ("-" is standard output; else "ab" with append, "wb" without) and writes
+    // the header. A file that cannot be opened: tk_exception "Cannot open destination file",
+    // level 1, and nothing is written.
+    RtfOutputDev(const std::string& fileName, bool physLayout, bool rawOrder, bool append);
+    // Closes a file the device opened (with its closing brace) when close() did not.
+    ~RtfOutputDev() noexcept override;
+
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return true; }
+    bool needNonText() override { return false; }
+
+    virtual bool isOk() const { return ok; }
+    virtual bool isReserved() const { return false; }
+
+    // Writes a pending section break, then the page-size line (twips; the width × 1.1 when
+    // tables and Flowing mode are both on), starts the inner renderer's page and clears the text.
+    void startPage(int pageNum, pdfr::GfxState* state) override;
+    void endPage() override {}
+    void dump() override {}
+    // A URI link marks every word whose origin lies in its rectangle, edges included. Both are
+    // compared in device space: the word's origin through the CTM of its string, the rectangle
+    // through the default matrix. A link without an action is ignored.
+    void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
+
+    void saveState(pdfr::GfxState* state) override;
+    void restoreState(pdfr::GfxState* state) override;
+    void updateAll(pdfr::GfxState* state) override;
+    void updateCTM(pdfr::GfxState* state,
+                   double m11,
+                   double m12,
+                   double m21,
+                   double m22,
+                   double m31,
+                   double m32) override;
+    void updateLineDash(pdfr::GfxState* state) override;
+    void updateFlatness(pdfr::GfxState* state) override;
+    void updateLineJoin(pdfr::GfxState* state) override;
+    void updateLineCap(pdfr::GfxState* state) override;
+    void updateMiterLimit(pdfr::GfxState* state) override;
+    void updateLineWidth(pdfr::GfxState* state) override;
+    void updateFillColor(pdfr::GfxState* state) override;
+    void updateStrokeColor(pdfr::GfxState* state) override;
+    void updateFillOpacity(pdfr::GfxState*) override {}
+    void updateStrokeOpacity(pdfr::GfxState*) override {}
+    void updateFont(pdfr::GfxState* state) override;
+
+    void stroke(pdfr::GfxState* state) override;
+    void fill(pdfr::GfxState* state) override;
+    void eoFill(pdfr::GfxState* state) override;
+    void clip(pdfr::GfxState* state) override;
+    void eoClip(pdfr::GfxState* state) override;
+
+    void beginString(pdfr::GfxState* state, const GooString* s) override;
+    void endString(pdfr::GfxState* state) override;
+    void drawChar(pdfr::GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  pdfr::CharCode code,
+                  const pdfr::Unicode16* u,
+                  int uLen) override;
+    void drawString(pdfr::GfxState*, const GooString*) override {}
+    // To the inner renderer while "convert pictures" is on; otherwise an inline image's data is
+    // only skipped.
+    void drawImageMask(pdfr::GfxState* state,
+                       Object* ref,
+                       Stream* str,
+                       int width,
+                       int height,
+                       bool invert,
+                       bool inlineImg) override;
+    void drawImage(pdfr::GfxState* state,
+                   Object* ref,
+                   Stream* str,
+                   int width,
+                   int height,
+                   GfxImageColorMap* colorMap,
+                   const int* maskColors,
+                   bool inlineImg) override;
+
+    // Writes a pending section break, the colour table on the first call, analyses the page,
+    // writes its text, flushes the underline detector; the page's break becomes pending.
+    void flushPage();
+    // Writes the closing brace and closes the file; standard output is flushed. A write or close
+    // failure (also one of an earlier write) is tk_exception "Cannot write destination file",
+    // level 1. Later calls do nothing.
+    void close();
+    // Throws the write failure of close() when the stream's error flag is set.
+    void checkWrite();
+
+    // The byte as two lower-case hexadecimal digits, high digit first (the stream argument is
+    // unused). The byte when both were written, else the failing write's result.
+    int writeHexByte(int byte, std::FILE* stream);
+
+    // The page's text collector (tests read its words).
+    word_layout::TextPage& page() { return *text; }
+    const word_layout::RtfPalette& colors() const { return palette; }
+    // The measurement the page writer uses; null: the screen measurer. Tests give fixed advances.
+    void setMetrics(word_layout::RtfMetrics* m) { metrics = m; }
+
+    word_layout::RtfWriteFn writeFn = nullptr;
+    std::FILE* file = nullptr;
+
+private:
+    void writeSectionBreak();
+    void writeColorTable();
+
+    bool needClose = false;
+    std::unique_ptr<word_layout::TextPage> text;
+    bool physLayout = false;
+    bool ok = false;
+    word_layout::RtfPalette palette;
+    bool colorTableWritten = false;
+    std::unique_ptr<pdfr::PBMOutputDev> inner;
+    pdf_width_getter widthGetter;
+
+    bool breakPending = false;
+    bool closed = false;
+    word_layout::LayoutContext context;
+    word_layout::RtfMetrics* metrics = nullptr;
+    // Device origin of each word of the page, taken when its string began.
+    std::unordered_map<const word_layout::TextWord*, std::pair<double, double>> origins;
+};
