@@ -16,7 +16,7 @@ const RtfFontRow rtf_font_table[kRtfFontRows] = {
     {"{\\f11\\fswiss\\fcharset0 Arial Narrow;}", {"Narrow", "MSTT", "Helvetica", "Cond"}, 0.11},
     {"{\\f10\\fswiss\\fcharset0 Arial;}", {"Arial", "Tahoma"}, 0.145},
     {"{\\f12\\fswiss\\fcharset0 Franklin Gothic;}", {"FranklinGothic"}, 0.14},
-    {"{\\f12\\fswiss\\fcharset0 Verdana;}", {"Verdana"}, 0.3},
+    {"{\\f13\\fswiss\\fcharset0 Verdana;}", {"Verdana"}, 0.3},
     {"{\\f20\\froman\\fcharset0 Times New Roman;}",
      {"Roman", "Times", "CMR", "CMBX", "CMCSC"},
      0.14},

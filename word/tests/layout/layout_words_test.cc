@@ -35,7 +35,7 @@ TEST(FaceClassification, FontNamesAndFlags)
         {"Palatino-Roman matches row 4 first", true, "Palatino-Roman", "", 0, "f20",
          "Times New Roman", false, false},
         {"descriptor name is searched too", true, "F1", "Tahoma", 0, "f10", "Arial", false, false},
-        {"Verdana is the second font 12", true, "Verdana", "", 0, "f12", "Verdana", false, false},
+        {"Verdana has a font number of its own", true, "Verdana", "", 0, "f13", "Verdana", false, false},
         {"display face", true, "Impact", "", 0, "f60", "Haettenschweiler", false, false},
         {"serif keyword outside the table", true, "Georgia", "", 0, "f20", "Times New Roman", false,
          false},
