@@ -355,6 +355,7 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
     bool firstLine = true;
     bool outer = true;
     double rowStart = 0, rowMax = 0, spacing = 0;
+    double indent = 0; // the current row's distance from the block's left edge
     const TextWord* first = b->lines->words;
     const bool firstVertical = first && first->vertical != 0;
     bool skip = false;
@@ -379,7 +380,6 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
         const double sz0 = l->getFontSize(out_.fontScale);
         double sz = sz0;
         double dy = 0;
-        double indent = 0;
         int parCount = 0;
         bool shape = false;
         flags_.bullet = false;
