@@ -78,6 +78,7 @@ TEST(TableRecognition, VariantsWithoutTable)
         size_t blocks; // ordinary blocks expected
     } cases[] = {
         {"tables off gives three column blocks", kPrices, false, 3},
+        {"a page without words", "", true, 0},
         {"two columns are no table", R"(
 grid x=72 y=100 lh=14
 |Item       Qty
