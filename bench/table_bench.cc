@@ -1,7 +1,8 @@
 // Times the Word page analysis with table recognition on, on synthetic pages of 20,000 words:
 // 400 lines of 50 words; 20,000 one-word lines on a grid; a numeric table of 100 columns and
 // 200 rows; a page of 100 small tables of 4 columns and 50 rows; one column of 20,000 rows;
-// 20,000 scattered words; 1,800 short columns in staggered bands. Prints the time per page and
+// 20,000 scattered words; 1,800 short columns in staggered bands; a table of 3 columns and
+// 6,667 rows. Prints the time per page and
 // mode and the table blocks found. Build in release; never run by the test suite.
 #include <chrono>
 #include <cstdio>
@@ -118,6 +119,25 @@ void scattered(TextPage& page)
                 static_cast<double>(next() % 19800) / 10 + 10, 10, i * 8, 5);
 }
 
+// A table of 3 columns and 6,667 rows: every line walks the rows of its table from the top.
+void tallTable(TextPage& page)
+{
+    page.setPageSize(612, 80100);
+    TextFontInfo* f = page.newFont(TextFontInfo());
+    int pos = 0;
+    for (int row = 0; row < 6667; ++row) {
+        const double base = 20 + row * 12;
+        addWord(page, f, u"label", 20, base, 10, pos += 8, 5);
+        for (int c = 0; c < 2; ++c) {
+            std::u16string s = u"12";
+            for (int d = 0; d < (row + c) % 4; ++d)
+                s += static_cast<char16_t>(u'0' + (row + d) % 10);
+            addWord(page, f, s, 200 + c * 100 - static_cast<double>(s.size()) * 5, base, 10,
+                    pos += 8, 5);
+        }
+    }
+}
+
 // 1,800 short columns of 4 words, each at its own x, their bands shifted 3.3 points down one
 // after the other: hundreds of rounds of the seed search.
 void staggered(TextPage& page)
@@ -175,5 +195,6 @@ int main(int argc, char** argv)
     run("20000-row column", longColumn);
     run("20000 scattered", scattered);
     run("staggered bands", staggered);
+    run("3x6667 table", tallTable);
     return 0;
 }
