@@ -235,9 +235,11 @@ TEST(TableRegions, OneColumnRegionSplitsAlongABand)
     t.clean();
     ASSERT_EQ(t.regions.size(), 1u);
     EXPECT_EQ(t.regions[0].id, n.tableId);
-    for (const TextWord& w : r.words)
-        if (w.xMin == 0 && (w.yMin < 100 || w.yMax > 200))
+    for (const TextWord& w : r.words) {
+        if (w.xMin == 0 && (w.yMin < 100 || w.yMax > 200)) {
             EXPECT_EQ(w.group, 0);
+        }
+    }
 }
 
 // A table of 1001 columns: column numbers stop at 999 on a page, and the words of the
