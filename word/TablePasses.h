@@ -6,10 +6,7 @@
 //     columns, rows and table blocks, splits blocks at large jumps, negates the groups of
 //     left-aligned columns and returns the new block list.
 //
-// word/TablePasses.cc belongs to the table recognition. Until it lands, its bodies are empty
-// placeholders (the pre-pass sets no group; the block pass returns the list unchanged), so a
-// page analysed with tables_mode set reads like one without tables. The table recognition
-// replaces those bodies with its ColumnSet/TableSet/ColumnList/TableList calls.
+// word/TablePasses.cc implements both with the ColumnSet/TableSet/ColumnList/TableList passes.
 //
 // Contract for the implementation: records are made through the page's arena
 // (TextPage::newBlock); a block taken out of the list is unlinked and may be emptied with
