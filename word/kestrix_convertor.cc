@@ -94,14 +94,18 @@ kestrix_convertor::kestrix_convertor(kestrix_build build)
     password.clear();
     pages_done = 0;
     page_count = 0;
-    params = std::make_unique<pdfr::GlobalParams>(std::string());
+    // The engine's parameters belong to the converter; a program that made its own before
+    // (a test program) keeps them.
+    if (!pdfr::GlobalParams::exists())
+        params = std::make_unique<pdfr::GlobalParams>(std::string());
+    pdfr::GlobalParams& engine = pdfr::GlobalParams::instance();
     if (build_ == kestrix_build::wizard) {
         serialize(false);
-        params->convertGraphics = convert_graphics;
-        params->convertPictures = convert_pictures;
+        engine.convertGraphics = convert_graphics;
+        engine.convertPictures = convert_pictures;
     } else {
-        params->convertGraphics = true;
-        params->convertPictures = true;
+        engine.convertGraphics = true;
+        engine.convertPictures = true;
         tables_mode = false;
         xp_mode = false;
         noframe_mode = false;
@@ -111,9 +115,9 @@ kestrix_convertor::kestrix_convertor(kestrix_build build)
 
 kestrix_convertor::~kestrix_convertor() noexcept
 {
-    if (build_ == kestrix_build::wizard && params) {
-        convert_graphics = params->convertGraphics;
-        convert_pictures = params->convertPictures;
+    if (build_ == kestrix_build::wizard && pdfr::GlobalParams::exists()) {
+        convert_graphics = pdfr::GlobalParams::instance().convertGraphics;
+        convert_pictures = pdfr::GlobalParams::instance().convertPictures;
         serialize(true);
     }
     params.reset();

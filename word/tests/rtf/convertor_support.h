@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,9 +106,11 @@ public:
 inline Conversion convert(const std::string& src, const Options& o = Options(),
                           std::string dest = std::string())
 {
-    TempDir tmp;
-    if (dest.empty())
-        dest = (tmp.path / "out.doc").string();
+    std::optional<TempDir> tmp;
+    if (dest.empty()) {
+        tmp.emplace();
+        dest = (tmp->path / "out.doc").string();
+    }
     Conversion c;
     {
         kestrix_convertor conv(kestrix_build::console);
@@ -128,7 +131,8 @@ inline Conversion convert(const std::string& src, const Options& o = Options(),
         pdfr::GlobalParams::instance().convertPictures = true;
         pdfr::GlobalParams::instance().convertGraphics = true;
     }
-    c.rtf = readFile(dest);
+    if (dest.rfind("/dev/", 0) != 0)
+        c.rtf = readFile(dest);
     return c;
 }
 

@@ -1,0 +1,237 @@
+// The Word converter: its settings in both builds, the progress, the failures of a conversion
+// (same file, write failure, temporary folder, page errors) and the structure of every fixture
+// document converted in every mode, with tables on and off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "PDFR/PDFDoc.h"
+#include "TK/tk_except.h"
+#include "word/tests/rtf/convertor_support.h"
+#include "word/tests/rtf/rtf_check.h"
+
+namespace {
+
+using namespace ksx_test;
+
+// XDG_CONFIG_HOME pointed at a fresh folder for the test's lifetime.
+class SettingsFolder
+{
+public:
+    SettingsFolder()
+    {
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        ::setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+    }
+    ~SettingsFolder()
+    {
+        if (had_)
+            ::setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+    }
+    fs::path file() const { return dir.path / "Morrowick" / "Kestrine.reg"; }
+    TempDir dir;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(KestrixConvertor, FirstRunTakesTheDefaultsAndSavesWithoutThePassword)
+{
+    SettingsFolder settings;
+    {
+        kestrix_convertor conv;
+        EXPECT_TRUE(conv.convert_graphics);
+        EXPECT_TRUE(conv.convert_pictures);
+        EXPECT_TRUE(conv.open_on_exit);
+        EXPECT_TRUE(conv.xp_mode);
+        EXPECT_FALSE(conv.tables_mode);
+        EXPECT_FALSE(conv.noframe_mode);
+        EXPECT_FALSE(conv.physLayout_mode);
+        EXPECT_EQ(conv.src, "");
+        EXPECT_EQ(conv.password, "");
+        EXPECT_FALSE(conv.serialize(false)) << "an empty key transfers nothing";
+        conv.src = "/docs/in.pdf";
+        conv.dest = "/docs/out.doc";
+        conv.password = "secret";
+        conv.physLayout_mode = true;
+        conv.tables_mode = true;
+        conv.xp_mode = false;
+        pdfr::GlobalParams::instance().convertPictures = false;
+    }
+    const std::string stored = readFile(settings.file());
+    EXPECT_EQ(stored.find("secret"), std::string::npos) << "the password is never stored";
+    EXPECT_NE(stored.find("\"password\""), std::string::npos);
+    {
+        kestrix_convertor conv;
+        EXPECT_TRUE(conv.serialize(false)) << "all ten values are present now";
+        EXPECT_EQ(conv.src, "/docs/in.pdf");
+        EXPECT_EQ(conv.dest, "/docs/out.doc");
+        EXPECT_EQ(conv.password, "");
+        EXPECT_TRUE(conv.physLayout_mode);
+        EXPECT_TRUE(conv.tables_mode);
+        EXPECT_FALSE(conv.xp_mode);
+        EXPECT_FALSE(conv.convert_pictures);
+        EXPECT_FALSE(pdfr::GlobalParams::instance().convertPictures);
+        pdfr::GlobalParams::instance().convertPictures = true;
+    }
+}
+
+TEST(KestrixConvertor, ConsoleBuildNeverTouchesTheSettings)
+{
+    SettingsFolder settings;
+    {
+        kestrix_convertor conv(kestrix_build::console);
+        EXPECT_FALSE(conv.xp_mode);
+        EXPECT_FALSE(conv.tables_mode);
+        EXPECT_TRUE(pdfr::GlobalParams::instance().convertGraphics);
+        conv.tables_mode = true;
+        conv.password = "secret";
+    }
+    EXPECT_FALSE(fs::exists(settings.dir.path / "Morrowick"));
+}
+
+TEST(KestrixConvertor, ProgressInWholePercent)
+{
+    kestrix_convertor conv(kestrix_build::console);
+    struct Case
+    {
+        unsigned done, count;
+        double percent;
+    };
+    const Case cases[] = {{0, 0, 0.0}, {3, 0, 0.0}, {3, 7, 42.0}, {7, 7, 100.0}, {1, 3, 33.0}};
+    for (const Case& k : cases) {
+        conv.pages_done = k.done;
+        conv.page_count = k.count;
+        EXPECT_EQ(conv.get_progress(), k.percent) << k.done << " of " << k.count;
+    }
+}
+
+TEST(KestrixConvertor, SameFileAsSourceAndDestinationIsRefusedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    const fs::path src = dir.path / "report.doc";
+    fs::copy_file(fixture("hello.pdf"), src);
+    const std::string before = readFile(src);
+    const Conversion c = convert(src.string(), Options(), src.string());
+    ASSERT_EQ(c.reports.size(), 1u);
+    EXPECT_EQ(c.reports[0].level, 1);
+    EXPECT_EQ(c.reports[0].message,
+              "Source and destination name the same file. Please give another destination name.");
+    EXPECT_EQ(readFile(src), before);
+    EXPECT_TRUE(c.done);
+}
+
+TEST(KestrixConvertor, WriteFailureIsAnErrorNotASuccess)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const Conversion c = convert(fixture("text-three-pages.pdf"), Options(), "/dev/full");
+    ASSERT_FALSE(c.reports.empty());
+    EXPECT_EQ(c.reports.back().level, 1);
+    EXPECT_EQ(c.reports.back().message, "Cannot write destination file");
+}
+
+TEST(KestrixConvertor, DestinationThatCannotBeCreated)
+{
+    const Conversion c = convert(fixture("hello.pdf"), Options(), "/nonexistent-folder/x.doc");
+    ASSERT_EQ(c.reports.size(), 1u);
+    EXPECT_EQ(c.reports[0].level, 1);
+    EXPECT_EQ(c.reports[0].message, "Cannot open destination file");
+    EXPECT_EQ(c.pages_done, 0u);
+}
+
+TEST(KestrixConvertor, NoTemporaryFolderGivesEveryPageItsTextWithoutPicture)
+{
+    TempDir dir;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    ::setenv("TMPDIR", "/nonexistent-temporary-folder", 1);
+    const Conversion c =
+        convert(fixture("word-page-sizes.pdf"), Options(), (dir.path / "x.doc").string());
+    if (old)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_EQ(c.reports.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.reports[i].level, 0);
+        EXPECT_EQ(c.reports[i].message, "Page " + std::to_string(i + 1) +
+                                            ": Cannot open temporary file to store graphics");
+    }
+    EXPECT_EQ(c.pages_done, 3u);
+    const rtf_check::Result r = rtf_check::check(c.rtf);
+    EXPECT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(r.pictures, 0);
+    EXPECT_EQ(r.pages, 3);
+    for (const char* text : {"An A4 page.", "A Letter page turned sideways.", "A small card."})
+        EXPECT_NE(c.rtf.find(text), std::string::npos) << text;
+}
+
+TEST(KestrixConvertor, WrongPasswordIsReportedAndNoDocumentIsCreated)
+{
+    TempDir dir;
+    Options o;
+    o.password = "wrong";
+    const fs::path dest = dir.path / "x.doc";
+    convert(fixture("encrypted-rc4-128.pdf"), o, dest.string());
+    EXPECT_FALSE(fs::exists(dest));
+    o.password = "user";
+    const Conversion ok = convert(fixture("encrypted-rc4-128.pdf"), o, dest.string());
+    EXPECT_TRUE(ok.reports.empty());
+    EXPECT_EQ(ok.pages_done, ok.page_count);
+    o.password = "owner";
+    const Conversion owner = convert(fixture("encrypted-rc4-128.pdf"), o, dest.string());
+    EXPECT_TRUE(owner.reports.empty()) << "either password opens the document";
+}
+
+// Every fixture document in every mode, tables on and off: a sound RTF document with one page
+// line per page, one picture per page that was displayed, breaks only between pages.
+TEST(KestrixConvertor, EveryFixtureInEveryModeIsSoundRtf)
+{
+    std::vector<fs::path> docs;
+    for (const auto& e : fs::directory_iterator(MW_FIXTURE_DIR))
+        if (e.path().extension() == ".pdf")
+            docs.push_back(e.path());
+    std::sort(docs.begin(), docs.end());
+    ASSERT_GT(docs.size(), 20u);
+    int converted = 0;
+    for (const fs::path& doc : docs) {
+        for (Mode mode : {Mode::Optimized, Mode::Exact, Mode::Flowing})
+            for (bool tables : {false, true}) {
+                Options o;
+                o.mode = mode;
+                o.tables = tables;
+                const std::string what = doc.filename().string() + " mode " +
+                                         std::to_string(static_cast<int>(mode)) +
+                                         (tables ? " tables" : "");
+                const Conversion c = convert(doc.string(), o);
+                EXPECT_TRUE(c.unexpected.empty()) << what;
+                EXPECT_TRUE(c.done) << what;
+                if (c.page_count == 0 || c.rtf.empty())
+                    continue; // refused before the document was made (damaged, encrypted)
+                ++converted;
+                const rtf_check::Result r = rtf_check::check(c.rtf);
+                EXPECT_TRUE(r.ok()) << what << "\n" << r.text();
+                EXPECT_EQ(c.pages_done, c.page_count) << what;
+                EXPECT_EQ(r.sections, static_cast<int>(c.page_count) - 1) << what;
+                int pageErrors = 0;
+                for (const Report& rep : c.reports)
+                    if (rep.message.rfind("Page ", 0) == 0)
+                        ++pageErrors;
+                EXPECT_LE(r.pages, static_cast<int>(c.page_count)) << what;
+                EXPECT_GE(r.pictures + pageErrors, static_cast<int>(c.page_count)) << what;
+            }
+    }
+    EXPECT_GT(converted, 100);
+}
+
+} // namespace
