@@ -1,0 +1,266 @@
+// Acceptance of the real ksxagent program: arguments, messages (byte for byte), streams, exit
+// status and the files it writes. Every run gets its own settings folder (XDG_CONFIG_HOME),
+// which must stay empty, and working folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "word/tests/rtf/rtf_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsage =
+    "KSXAGENT v2.3\nUsage: KSXAGENT.EXE OPTIONS\n\n"
+    "   --dest=...   path to the destination MS Word document\n"
+    "   --help       display this help message and exit\n"
+    "   --no_graph   don't convert PDF drawing (lines, polygon, etc)\n"
+    "   --no_pict    don't convert pictures\n"
+    "   --mode=...   conversion mode (0 - 'Optimized', 1 - 'Exact',\n"
+    "                2 - 'Flowing'). See product documentation for details.\n"
+    "   --pswd=...   password for the source PDF document (if any)\n"
+    "   --src=...    path to the source PDF document\n"
+    "   --tab        recognize tables\n"
+    "   --xp         make the resulting file compatible with MS Word XP\n\n";
+const std::string kCannotRead = "The program cannot read PDF document. It might be corrupted or "
+                                "does not comply with Adobe PDF format.";
+
+std::string fixture(const char* name)
+{
+    return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string drain(int fd)
+{
+    std::string s;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+struct run_result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+class KsxAgent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = ::testing::TempDir() + "ksxagent-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        config = dir / "config";
+        work = dir / "work";
+        fs::create_directories(config);
+        fs::create_directories(work);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the agent in `work` with the settings in `config`; standard error is read after
+    // standard output, which stays small except in the standard-output test.
+    run_result run(const std::vector<std::string>& args)
+    {
+        int out[2], err[2];
+        EXPECT_EQ(::pipe(out), 0);
+        EXPECT_EQ(::pipe(err), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::close(out[0]);
+            ::close(err[0]);
+            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            if (::chdir(work.c_str()) != 0)
+                std::_Exit(99);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(MW_AGENT_PATH));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(MW_AGENT_PATH, argv.data());
+            std::_Exit(98);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        run_result r;
+        r.out = drain(out[0]);
+        r.err = drain(err[0]);
+        ::close(out[0]);
+        ::close(err[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    bool settings_made() const { return fs::exists(config / "Morrowick"); }
+
+    fs::path dir, config, work;
+};
+
+// Runs that fail: message, stream and status; nothing is written and no settings are made.
+struct refusal
+{
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test folder, "%" for the fixtures
+    std::string out, err;
+};
+
+TEST_F(KsxAgent, RefusedCommandLines)
+{
+    fs::create_directories(dir / "ro");
+    std::ofstream(dir / "ro" / "o.doc") << "old";
+    fs::permissions(dir / "ro" / "o.doc", fs::perms::owner_read);
+    const std::string source_missing =
+        "Source file does not exist.\nPlease verify the correct file name was given.\n";
+    const refusal cases[] = {
+        {"no arguments", {}, "", kUsage},
+        {"seven arguments", {"--tab", "--tab", "--tab", "--tab", "--tab", "--tab", "--tab"}, "",
+         kUsage},
+        {"--help stops at once", {"--src=%/hello.pdf", "--help", "--tab"}, "", kUsage},
+        {"--dest without its equals sign is positional", {"--src=%/hello.pdf", "--dest"}, "",
+         kUsage},
+        {"a positional argument", {"--src=%/hello.pdf", "@/o.doc"}, "", kUsage},
+        {"no source", {"--dest=@/o.doc", "--tab"}, "", "You should specify source file\n"},
+        {"a missing source", {"--src=@/none.pdf", "--dest=@/o.doc"}, "", source_missing},
+        {"a wrong password",
+         {"--src=%/encrypted-rc4-128.pdf", "--pswd=wrong", "--dest=@/o.doc"},
+         "Error:\nIncorrect password\n",
+         ""},
+        {"a damaged document",
+         {"--src=%/damaged-not-pdf.pdf", "--dest=@/o.doc"},
+         "Error:\n" + kCannotRead + "\n",
+         ""},
+        {"a destination that is a folder",
+         {"--src=%/hello.pdf", "--dest=@"},
+         "Error:\nDestination name should specify a file, not folder.\n",
+         ""},
+        {"a destination in a missing folder",
+         {"--src=%/hello.pdf", "--dest=@/no/such/o.doc"},
+         "Error:\nDestination path does not exist. Please verify the correct path was given.\n",
+         ""},
+        {"a read-only destination",
+         {"--src=%/hello.pdf", "--dest=@/ro/o.doc"},
+         "Error:\nDestination name specifies an existing read-only file.\n",
+         ""},
+    };
+    for (const refusal& c : cases) {
+        std::vector<std::string> args;
+        for (std::string a : c.args) {
+            if (auto at = a.find('@'); at != std::string::npos)
+                a.replace(at, 1, dir.string());
+            if (auto at = a.find('%'); at != std::string::npos)
+                a.replace(at, 1, MW_FIXTURE_DIR);
+            args.push_back(a);
+        }
+        const run_result r = run(args);
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "o.doc")) << c.name << ": nothing written";
+        EXPECT_FALSE(settings_made()) << c.name;
+    }
+    EXPECT_EQ(read_file(dir / "ro" / "o.doc"), "old");
+    EXPECT_EQ(kUsage.size(), 599u);
+}
+
+TEST_F(KsxAgent, RelativeSourceWithoutDestinationWritesTheDocBesideIt)
+{
+    fs::create_directories(work / "docs");
+    fs::copy_file(fixture("word-page-sizes.pdf"), work / "docs" / "report.pdf");
+    std::ofstream(work / "docs" / "report.doc") << "an older conversion";
+    const run_result r = run({"--src=docs/report.pdf", "--tab", "--xp"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const std::string doc = read_file(work / "docs" / "report.doc");
+    const rtf_check::Result check = rtf_check::check(doc);
+    EXPECT_TRUE(check.ok()) << check.text();
+    EXPECT_EQ(check.pages, 3);
+    EXPECT_EQ(check.pictures, 3);
+    EXPECT_EQ(check.sections, 2);
+    EXPECT_FALSE(settings_made());
+}
+
+TEST_F(KsxAgent, SameFileAsSourceAndDestinationIsRefused)
+{
+    fs::copy_file(fixture("hello.pdf"), work / "x.doc");
+    const std::string before = read_file(work / "x.doc");
+    const run_result r = run({"--src=x.doc"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Error:\nSource and destination name the same file. Please give another "
+                     "destination name.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(work / "x.doc"), before);
+}
+
+TEST_F(KsxAgent, ModesAndSwitches)
+{
+    auto convert = [&](const std::vector<std::string>& extra, const char* name) {
+        std::vector<std::string> args = {"--src=" + fixture("word-table-3x4.pdf"),
+                                         "--dest=" + (dir / name).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+        EXPECT_EQ(r.out + r.err, "") << name;
+        return read_file(dir / name);
+    };
+    const std::string optimized = convert({}, "o.doc");
+    const std::string exact = convert({"--mode=1"}, "e.doc");
+    const std::string flowing = convert({"--mode=2"}, "f.doc");
+    EXPECT_NE(optimized, exact);
+    EXPECT_NE(optimized, flowing);
+    EXPECT_NE(exact, flowing);
+    EXPECT_EQ(convert({"--mode=0"}, "o0.doc"), optimized);
+    EXPECT_EQ(convert({"--mode=1", "--mode=0"}, "e0.doc"), exact)
+        << "--mode=0 leaves an earlier mode in force";
+    EXPECT_EQ(convert({"--mode=1", "--mode=2"}, "ef.doc"), flowing) << "the last mode wins";
+    EXPECT_EQ(flowing.find("\\phpg"), std::string::npos) << "Flowing mode writes no frames";
+    const std::string tables = convert({"--tab"}, "t.doc");
+    EXPECT_NE(tables.find("\\trowd"), std::string::npos);
+    EXPECT_EQ(optimized.find("\\trowd"), std::string::npos);
+    const std::string plain = convert({"--no_graph", "--no_pict"}, "p.doc");
+    EXPECT_TRUE(rtf_check::check(plain).ok());
+    EXPECT_FALSE(settings_made());
+}
+
+TEST_F(KsxAgent, StandardOutputDestinationGetsTheDocumentWithoutItsClosingBrace)
+{
+    const run_result r = run({"--src=" + fixture("hello.pdf"), "--dest=-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 5), "{\\rtf");
+    EXPECT_NE(r.out.find("Hello, world."), std::string::npos);
+    EXPECT_NE(r.out.substr(r.out.size() - 3), "}\r\n");
+}
+
+} // namespace
