@@ -18,6 +18,8 @@ if [ -x "$build/word/agent/ksxagent" ]; then
         "$build/word/agent/ksxagent" --src="$sample" --dest="$out/sample-mode$mode.doc" --mode=$mode
         echo "ksxagent --mode=$mode -> $out/sample-mode$mode.doc"
     done
+    "$build/word/agent/ksxagent" --src="$sample" --dest="$out/sample.doc"
+    echo "ksxagent (Optimized, the default) -> $out/sample.doc"
     ran=1
 fi
 if [ -x "$build/html/agent/lmxagent" ]; then

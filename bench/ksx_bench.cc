@@ -1,0 +1,133 @@
+// Converts a generated 100-page document with ksxagent in each mode and, in the same run, with
+// pdftotext -layout (text only) and pdftoppm -r 72 -jpeg (page pictures only); prints the time
+// per page of each (best of three runs).
+//
+//   ksx_bench [pages]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// Runs the program with its arguments, standard output and error to /dev/null; the wall time
+// in seconds, or a negative value when it failed.
+double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
+}
+
+double best_of(const std::vector<std::string>& args, const std::string& config_home)
+{
+    double best = -1;
+    for (int i = 0; i < kRuns; ++i) {
+        const double t = timed_run(args, config_home);
+        if (t < 0)
+            return -1;
+        if (best < 0 || t < best)
+            best = t;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::cout.imbue(std::locale::classic());
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 100;
+    if (pages <= 0) {
+        std::cerr << "usage: ksx_bench [pages]\n";
+        return 1;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("ksx_bench." + std::to_string(::getpid()));
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "jpeg");
+    const std::string pdf = (dir / "bench.pdf").string();
+    const std::string gen = std::string("python3 '") + MW_SOURCE_DIR +
+                            "/bench/mrx_bench_doc.py' '" + pdf + "' " + std::to_string(pages);
+    if (std::system(gen.c_str()) != 0) {
+        std::cerr << "cannot generate the benchmark document\n";
+        return 1;
+    }
+    const std::string config = (dir / "config").string();
+
+    struct Row
+    {
+        std::string name;
+        std::vector<std::string> args;
+        double secs = -1;
+    };
+    std::vector<Row> rows;
+    const char* modes[] = {"Optimized", "Exact", "Flowing"};
+    for (int m = 0; m < 3; ++m)
+        rows.push_back({std::string("ksxagent --mode=") + std::to_string(m) + " (" + modes[m] + ")",
+                        {KSX_AGENT_PATH, "--src=" + pdf,
+                         "--dest=" + (dir / ("m" + std::to_string(m) + ".doc")).string(),
+                         "--mode=" + std::to_string(m)}});
+    rows.push_back({"ksxagent --mode=0 --tab",
+                    {KSX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "tab.doc").string(),
+                     "--tab"}});
+    rows.push_back({"pdftotext -layout", {"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}});
+    rows.push_back({"pdftoppm -r 72 -jpeg",
+                    {"pdftoppm", "-r", "72", "-jpeg", pdf, (dir / "jpeg" / "p").string()}});
+    bool failed = false;
+    for (Row& r : rows) {
+        r.secs = best_of(r.args, config);
+        failed = failed || r.secs < 0;
+    }
+
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out << "document: " << pages << " pages, " << fs::file_size(pdf) << " bytes\n";
+    for (const Row& r : rows) {
+        out.width(32);
+        out << std::left << r.name;
+        if (r.secs < 0) {
+            out << "failed\n";
+            continue;
+        }
+        out.precision(3);
+        out << r.secs << " s  ";
+        out.precision(2);
+        out << r.secs * 1000 / pages << " ms/page\n";
+    }
+    if (rows[0].secs > 0 && rows[4].secs > 0 && rows[5].secs > 0) {
+        out.precision(2);
+        out << "Optimized / (pdftotext + pdftoppm): "
+            << rows[0].secs / (rows[4].secs + rows[5].secs) << "\n";
+    }
+    std::cout << out.str();
+    fs::remove_all(dir);
+    return failed ? 1 : 0;
+}
