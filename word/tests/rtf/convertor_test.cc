@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "PDFR/PDFDoc.h"
@@ -191,6 +193,27 @@ TEST(KestrixConvertor, WrongPasswordIsReportedAndNoDocumentIsCreated)
     o.password = "owner";
     const Conversion owner = convert(fixture("encrypted-rc4-128.pdf"), o, dest.string());
     EXPECT_TRUE(owner.reports.empty()) << "either password opens the document";
+}
+
+TEST(KestrixConvertor, FailedPagesAreReportedWithTheirNumberAndStillFlushedAndCounted)
+{
+    const Conversion c = convert(fixture("interp-bad-images.pdf"));
+    ASSERT_FALSE(c.reports.empty());
+    std::set<int> failed;
+    for (const Report& r : c.reports) {
+        int page = 0;
+        ASSERT_EQ(std::sscanf(r.message.c_str(), "Page %d: ", &page), 1) << r.message;
+        EXPECT_GE(page, 1);
+        EXPECT_LE(page, static_cast<int>(c.page_count));
+        failed.insert(page);
+    }
+    EXPECT_EQ(c.pages_done, c.page_count) << "every page is counted";
+    const rtf_check::Result r = rtf_check::check(c.rtf);
+    EXPECT_TRUE(r.ok()) << r.text();
+    EXPECT_EQ(r.pages, static_cast<int>(c.page_count));
+    EXPECT_EQ(r.sections, static_cast<int>(c.page_count) - 1) << "failed pages still end";
+    EXPECT_EQ(r.pictures + static_cast<int>(failed.size()), static_cast<int>(c.page_count))
+        << "a failed page has no picture";
 }
 
 // Every fixture document in every mode, tables on and off: a sound RTF document with one page
