@@ -58,6 +58,12 @@ bool isBullet(char16_t c)
     }
 }
 
+// The line's first character (0 for a line without text).
+char16_t firstChar(const TextLine* l)
+{
+    return l->len > 0 && !l->text.empty() ? l->text[0] : 0;
+}
+
 bool engineHasTextEncoding()
 {
     return pdfr::GlobalParams::exists() &&
@@ -175,7 +181,7 @@ void PageWriter::writeExact()
         }
         base_ = baseOf(w);
         out_.put(base_.getTagWord(nullptr, 0, out_.fontScale));
-        if (isBullet(l->text[0]) && w->vertical == 0) {
+        if (isBullet(firstChar(l)) && w->vertical == 0) {
             writeBullet(w);
             flags_.bullet = true;
         }
@@ -462,7 +468,7 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
         }
         rowMax = std::max(rowMax, l->yMax);
 
-        if (isBullet(l->text[0]) && w->vertical == 0)
+        if (isBullet(firstChar(l)) && w->vertical == 0)
             flags_.bullet = true;
 
         if (isTable) {
@@ -480,7 +486,7 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
             if (indented) {
                 breaks = !firstLine;
             } else if (!firstLine) {
-                const char16_t c0 = l->text[0];
+                const char16_t c0 = firstChar(l);
                 breaks = (dy > 4 && std::fabs(dy - spacing) > 1) || flags_.bullet ||
                          c0 == 0x2013 || (c0 & 0xFF) == 30 ||
                          (prev->xMin - b->xMin) + prev->getTextWidth(*out_.metrics) +

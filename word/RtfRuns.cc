@@ -373,7 +373,8 @@ void TextPage::dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& 
     bool prevSpace = w->spaceAfter;
     int i = flags.bullet ? 1 : 0;
     bool wordsLeft = true;
-    const int n = std::min(line->len, static_cast<int>(line->text.size()));
+    const int n = std::min({line->len, static_cast<int>(line->text.size()),
+                            static_cast<int>(line->xRight.size())});
     while (i < n) {
         const char16_t c = line->text[i];
         const double edge = line->xRight[i];

@@ -165,19 +165,22 @@ end
     EXPECT_NE(rtf.find("\\sl-0 \\f10 \\fs18 \\cf0 \\fi360 Indented"), std::string::npos) << rtf;
 }
 
-TEST(RtfOptimized, SameRowLineGetsBlanksInThePreviousFont)
+TEST(RtfFlowing, SameRowLineGetsBlanksInThePreviousFont)
 {
     const std::string rtf = writeFixture(R"(
 grid x=72 y=100 lh=14 size=10
-|Name: John              Age: 42
-|Town: Springfield       Zip: 12345
+|Name Smith              Age
+|Town Springfield        Zip
 end
 )",
                                          Mode::Flowing)
                                 .rtf;
-    // The row's second line is preceded by a group of blanks in its row's size.
-    EXPECT_NE(rtf.find("{\\fs18 "), std::string::npos) << rtf;
-    for (const char* w : {"Name:", "John", "Age:", "42", "Town:", "Springfield", "Zip:", "12345"})
+    // "Age" at 216 follows "Name Smith" (72..132, boxes 54 points, measured 45) on its row:
+    // (216 - 132 + 54 - 45) × 1.15 = 106.95 points, 21.39 blanks of 5 points, in 2 × 9.405.
+    EXPECT_NE(rtf.find("Name Smith \r\n{\\fs18 " + std::string(21, ' ') + "}\n{\\fi0 Age "),
+              std::string::npos)
+        << rtf;
+    for (const char* w : {"Town", "Springfield", "Zip"})
         EXPECT_NE(rtf.find(w), std::string::npos) << w;
     expectSound(rtf);
 }
