@@ -135,6 +135,14 @@ inline Written writeFixture(std::string_view fixture, Mode mode, bool tables = f
     return writePage(page, mode, tables, metrics ? *metrics : fake);
 }
 
+inline int countOf(const std::string& s, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size()))
+        ++n;
+    return n;
+}
+
 // The colour cube of the output device: red outermost, blue innermost.
 inline RtfPalette colourCube()
 {
