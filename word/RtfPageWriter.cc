@@ -27,12 +27,12 @@ constexpr double kFrameWiden = 1.1;     // frames are 10% wider than their text
 constexpr double kBlockHeight = 0.9;    // × a block's height: its frame height
 constexpr double kMinFrameHeight = 100; // twips; a lower frame gets 13 × its size in half-points
 constexpr double kLineHeightPerSize = 13;
-constexpr double kTinyLineHeight = 104; // twips: a lower line frame of a tiny size
-constexpr double kSameRow = 0.7;        // × size: a line this close to the row's top shares it
-constexpr double kGapFill = 1.15;       // a gap between lines of a row is written 15% wider
-constexpr double kManyBlanks = 70;      // beyond this, small-font gap blanks grow more slowly
-constexpr double kSmallFont = 12;       // points
-constexpr double kBlankDamp = 0.000025; // n / sqrt(1 + n² × this)
+constexpr double kTinyLineHeight = 104;   // twips: a lower line frame of a tiny size
+constexpr double kSameRow = 0.7;          // × size: a line this close to the row's top shares it
+constexpr double kGapFill = 1.15;         // a gap between lines of a row is written 15% wider
+constexpr double kManyBlanks = 70;        // beyond this, small-font gap blanks grow more slowly
+constexpr double kSmallFont = 12;         // points
+constexpr double kBlankDamp = 0.000025;   // n / sqrt(1 + n² × this)
 constexpr double kOverlapSameLine = 0.55; // vertical overlap of two lines side by side
 constexpr double kOverlapApart = 0.1;     // below this overlap, lines are one above the other
 constexpr double kBaseSlack = 0.55;       // × size: a base line this much higher comes first
@@ -403,8 +403,7 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
                     dy = 0;
                     const TextWord* pw = prev->words;
                     RtfMetrics& m = *out_.metrics;
-                    m.setFont(pw->faceName, static_cast<float>(pw->fontSize), pw->bold,
-                              pw->italic);
+                    m.setFont(pw->faceName, static_cast<float>(pw->fontSize), pw->bold, pw->italic);
                     std::string t;
                     double boxes = 0;
                     for (const TextWord* x = pw; x; x = x->next) {
@@ -487,8 +486,8 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
                 breaks = !firstLine;
             } else if (!firstLine) {
                 const char16_t c0 = firstChar(l);
-                breaks = (dy > 4 && std::fabs(dy - spacing) > 1) || flags_.bullet ||
-                         c0 == 0x2013 || (c0 & 0xFF) == 30 ||
+                breaks = (dy > 4 && std::fabs(dy - spacing) > 1) || flags_.bullet || c0 == 0x2013 ||
+                         (c0 & 0xFF) == 30 ||
                          (prev->xMin - b->xMin) + prev->getTextWidth(*out_.metrics) +
                                  w->getScreenWidth(*out_.metrics) <
                              wd / 20 ||
@@ -579,7 +578,9 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
 
 } // namespace
 
-void TextPage::dump(std::FILE* file, RtfWriteFn writeFn, const RtfDumpOptions& opts,
+void TextPage::dump(std::FILE* file,
+                    RtfWriteFn writeFn,
+                    const RtfDumpOptions& opts,
                     std::vector<RtfColor> palette)
 {
     tk_log(2, "TextPage::dump");

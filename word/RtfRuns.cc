@@ -20,12 +20,12 @@ namespace word_layout {
 
 namespace {
 
-constexpr double kExactColor = 0.005; // a palette entry this close in every channel is the colour
-constexpr double kNearColor = 0.25;   // else the first entry this close (the cube's next level)
-constexpr double kGapWiden = 1.1;     // a gap between words is written 10% wider in blanks
+constexpr double kExactColor = 0.005;   // a palette entry this close in every channel is the colour
+constexpr double kNearColor = 0.25;     // else the first entry this close (the cube's next level)
+constexpr double kGapWiden = 1.1;       // a gap between words is written 10% wider in blanks
 constexpr double kUnderlineProbe = 0.5; // points left of a character's right edge
-constexpr int kMaxGapBlanks = 10000;  // more blanks than any page holds: a degenerate font size
-constexpr int kShortLine = 10;        // lines of fewer characters measure a little wider
+constexpr int kMaxGapBlanks = 10000;    // more blanks than any page holds: a degenerate font size
+constexpr int kShortLine = 10;          // lines of fewer characters measure a little wider
 
 // Symbol-font code -> the Unicode character it stands for (0: none).
 struct SymbolTable
@@ -48,9 +48,9 @@ struct SymbolTable
                  0x03A5, 0x03C2, 0x2126, 0x039E, 0x03A8, 0x0396});
         run(91, {0x2213});
         run(93, {0x2126});
-        run(97, {0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03C6,
-                 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4,
-                 0x03C5});
+        run(97,
+            {0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03C6, 0x03BA,
+             0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5});
         run(119, {0x03C9, 0x03BE, 0x03C8, 0x03B6, 0xFB01});
         run(125, {0xFB00});
         run(163, {0x2264, 0x2215, 0x221E, 0xFB03});
@@ -167,8 +167,7 @@ void rtfOpenLink(RtfOut& out, const std::string& uri)
 {
     // The blank after HYPERLINK separates the field's name from its target.
     const std::string target = rtfEncodeUri(uri);
-    out.format("{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"%s\"}}\n{\\fldrslt{",
-               target.c_str());
+    out.format("{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"%s\"}}\n{\\fldrslt{", target.c_str());
 }
 
 void rtfCloseLink(RtfOut& out)
@@ -287,8 +286,7 @@ double TextLine::getTextWidth(RtfMetrics& metrics) const
 void TextPage::dumpChar(std::FILE* file, char16_t c)
 {
     if (c >= 256) {
-        tk_log(3, "kod16='%x' kod10='%d' left='%c' right='%c'\n", c, c, (c >> 8) & 0xFF,
-               c & 0xFF);
+        tk_log(3, "kod16='%x' kod10='%d' left='%c' right='%c'\n", c, c, (c >> 8) & 0xFF, c & 0xFF);
         switch (c) {
         case 0x201C:
         case 0x201D:
@@ -362,8 +360,11 @@ void TextPage::dumpChar(std::FILE* file, char16_t c)
 // A character whose right edge lies beyond the current word's right edge belongs to the next
 // word, which starts a new run.
 
-void TextPage::dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& palette,
-                        const TextLine* line, RtfLineFlags& flags)
+void TextPage::dumpLine(RtfOut& out,
+                        TagWord base,
+                        const std::vector<RtfColor>& palette,
+                        const TextLine* line,
+                        RtfLineFlags& flags)
 {
     const TextWord* w = line->words;
     if (w == nullptr)
@@ -373,8 +374,8 @@ void TextPage::dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& 
     bool prevSpace = w->spaceAfter;
     int i = flags.bullet ? 1 : 0;
     bool wordsLeft = true;
-    const int n = std::min({line->len, static_cast<int>(line->text.size()),
-                            static_cast<int>(line->xRight.size())});
+    const int n = std::min(
+        {line->len, static_cast<int>(line->text.size()), static_cast<int>(line->xRight.size())});
     while (i < n) {
         const char16_t c = line->text[i];
         const double edge = line->xRight[i];
@@ -423,8 +424,8 @@ void TextPage::dumpLine(RtfOut& out, TagWord base, const std::vector<RtfColor>& 
             prevSpace = w->spaceAfter;
         }
 
-        const bool ul = m.isUnderline(edge - kUnderlineProbe, line->y_base) &&
-                        (w->vertical == 0 || !wordsLeft);
+        const bool ul =
+            m.isUnderline(edge - kUnderlineProbe, line->y_base) && (w->vertical == 0 || !wordsLeft);
         if (ul)
             putText(out.file, "{\\ul ");
         if (!(flags.bullet && c == 2)) {

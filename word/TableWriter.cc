@@ -144,8 +144,9 @@ void TableWriter::writeCell(RtfOut& out, const TextLine* l)
         writeBoundary(out, std::min(i, columnCount() - 1));
     }
 
-    out.format(" \\li0 \\sb%d %s\\phpg\\posx%d\\pvpg\\posy%d ", rtfInt(rowHeight * 20 * kSpaceBefore),
-               l->group < 0 ? "\\ql" : "\\qr", rtfInt(20 * block->xMin), rtfInt(20 * block->yMin));
+    out.format(" \\li0 \\sb%d %s\\phpg\\posx%d\\pvpg\\posy%d ",
+               rtfInt(rowHeight * 20 * kSpaceBefore), l->group < 0 ? "\\ql" : "\\qr",
+               rtfInt(20 * block->xMin), rtfInt(20 * block->yMin));
 
     prevCellXMin = l->xMin;
     prevCellXMax = l->xMax;

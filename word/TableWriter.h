@@ -39,7 +39,7 @@ public:
     double lastCellRight = 0; // right boundary of the last cell written
     double prevCellXMin = 0, prevCellXMax = 0;
     std::vector<std::pair<double, double>> columns; // (left, right), by right edge
-    static constexpr double cellPad = 48; // twips added to or taken from a cell boundary
+    static constexpr double cellPad = 48;           // twips added to or taken from a cell boundary
 
 private:
     double left(int i) const { return columns[i].first; }

@@ -19,12 +19,12 @@ public:
     // effective sizes. The base format is not changed; `tag` is scratch.
     std::string getTagWord(const TextWord* w, int k, double fontScale);
 
-    int color = 0;         // colour-table index of the base run
-    std::string fontTag;   // font control word without the backslash ("f20")
-    std::string tag;       // scratch: the bold, italic and raise/lower words being assembled
+    int color = 0;       // colour-table index of the base run
+    std::string fontTag; // font control word without the backslash ("f20")
+    std::string tag;     // scratch: the bold, italic and raise/lower words being assembled
     bool bold = false;
     bool italic = false;
-    double fontSize = 0;   // half-points, as written after "\fs"
+    double fontSize = 0; // half-points, as written after "\fs"
 };
 
 } // namespace word_layout

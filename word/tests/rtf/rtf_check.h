@@ -21,10 +21,10 @@ namespace rtf_check {
 struct Result
 {
     std::vector<std::string> errors; // empty: the text is sound
-    int pages = 0;    // "\pgwsxn" control words
-    int pictures = 0; // "{\pict" groups
-    int sections = 0; // "\sect" control words
-    int shapes = 0;   // "{\shp" groups
+    int pages = 0;                   // "\pgwsxn" control words
+    int pictures = 0;                // "{\pict" groups
+    int sections = 0;                // "\sect" control words
+    int shapes = 0;                  // "{\shp" groups
     int maxDepth = 0;
     bool ok() const { return errors.empty(); }
     std::string text() const

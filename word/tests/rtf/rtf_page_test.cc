@@ -2,9 +2,9 @@
 // vertical text, links, and pages whose analysis leaves gaps or degenerate boxes.
 #include <gtest/gtest.h>
 
-#include <goo/GooString.h>
 #include <Link.h>
 #include <Object.h>
+#include <goo/GooString.h>
 
 #include "word/RtfNumbers.h"
 #include "word/tests/rtf/rtf_test_support.h"
@@ -48,8 +48,7 @@ TEST(RtfExact, FrameHeightsAndWidths)
         const char* frame;
     } cases[] = {
         // 4 points high, 10-point text: 13 × the size in half-points (2 × 9.405 = 18.81).
-        {"low line of 10-point text", "word ab 72 100 100 104 size=10\n",
-         "\\absw616\\absh244 "},
+        {"low line of 10-point text", "word ab 72 100 100 104 size=10\n", "\\absw616\\absh244 "},
         // 4 points high, 3-point text: the smallest frame.
         {"low line of 3-point text", "word ab 72 100 100 104 size=3\n", "\\absw616\\absh104 "},
         // Wider than the page after widening: the page's width.
@@ -80,13 +79,14 @@ TEST(RtfExact, VerticalTextBox)
 {
     const std::string rtf =
         writeFixture("word VERT 100 100 112 160 vertical=2 size=10\n", Mode::Exact).rtf;
-    EXPECT_EQ(rtf, "{\\shp\\shpleft2000\\shptop2000\\shpright2240\\shpbottom3200\n"
-                   "\\shpz0\\shpfhdr0\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0\n"
-                   "{\\*\\shpinst {\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn shapeType}{\\sv 202}}\n"
-                   "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dxTextRight}{\\sv 0}}\n"
-                   "{\\sp{\\sn dyTextTop}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}\n"
-                   "{\\sp{\\sn fFilled}{\\sv 0}}\n"
-                   "{\\sp{\\sn txflTextFlow}{\\sv 2}}{\\shptxt \\f10 \\fs17 \\cf0 VERT \\par}}}\r\n");
+    EXPECT_EQ(rtf,
+              "{\\shp\\shpleft2000\\shptop2000\\shpright2240\\shpbottom3200\n"
+              "\\shpz0\\shpfhdr0\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt0\n"
+              "{\\*\\shpinst {\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn shapeType}{\\sv 202}}\n"
+              "{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dxTextRight}{\\sv 0}}\n"
+              "{\\sp{\\sn dyTextTop}{\\sv 0}}{\\sp{\\sn dyTextBottom}{\\sv 0}}\n"
+              "{\\sp{\\sn fFilled}{\\sv 0}}\n"
+              "{\\sp{\\sn txflTextFlow}{\\sv 2}}{\\shptxt \\f10 \\fs17 \\cf0 VERT \\par}}}\r\n");
     // The text group opens at depth 3: shape, instance, text.
     const size_t at = rtf.find("{\\shptxt");
     const rtf_check::Result before = rtf_check::check(rtf.substr(0, at) + "{", true);
@@ -94,10 +94,10 @@ TEST(RtfExact, VerticalTextBox)
     EXPECT_NE(before.text().find("depth 3"), std::string::npos) << before.text();
     expectSound(rtf);
     for (Mode m : {Mode::Optimized, Mode::Flowing}) {
-        const std::string r =
-            writeFixture("word VERT 100 100 112 160 vertical=3 size=10\n", m).rtf;
+        const std::string r = writeFixture("word VERT 100 100 112 160 vertical=3 size=10\n", m).rtf;
         EXPECT_NE(r.find("{\\sv 3}}{\\shptxt \\f10 \\fs17 \\cf0 VERT }}}\r\n"), std::string::npos)
-            << modeName(m) << "\n" << r;
+            << modeName(m) << "\n"
+            << r;
         expectSound(r);
     }
 }
@@ -117,9 +117,13 @@ TEST(RtfOptimized, BlockParagraphsGolden)
 {
     const std::string frame = "{\\phpg\\posx1440\\pvpg\\posy1810\\absw3696\\absh738 ";
     EXPECT_EQ(writeFixture(kThreeLines, Mode::Optimized).rtf,
-              "\n" + frame + "\\li-5\\ri-15\\sl-0 \\f10 \\fs18 \\cf0 First line of the block here \r\n"
-              "\\par}\n" + frame + "\\li-5\\ri-15\\sl-280 \\f10 \\fs18 \\cf0 second line of the block \r\n"
-              "\\par}\n" + frame + "\\li-5\\ri-15\\sl-280 \\f10 \\fs18 \\cf0 third \\par}\r\n\r\n");
+              "\n" + frame +
+                  "\\li-5\\ri-15\\sl-0 \\f10 \\fs18 \\cf0 First line of the block here \r\n"
+                  "\\par}\n" +
+                  frame +
+                  "\\li-5\\ri-15\\sl-280 \\f10 \\fs18 \\cf0 second line of the block \r\n"
+                  "\\par}\n" +
+                  frame + "\\li-5\\ri-15\\sl-280 \\f10 \\fs18 \\cf0 third \\par}\r\n\r\n");
 }
 
 TEST(RtfFlowing, PlainParagraphsWithPageMargins)

@@ -27,9 +27,9 @@ struct Gen
 
 // Characters that test the escapes: braces, backslashes, quotes, control codes, TeX codes,
 // Latin-1, Symbol letters, other Unicode and surrogate halves.
-const char16_t kOdd[] = {u'{',    u'}',    u'\\',   u'"',    0x01,   0x02,   0x09,   0x0C,
-                         0x13,    0x1F,    0x7F,   0xE9,   0x2022, 0x201C, 0x2013, 0x03B1,
-                         0x20AC,  0xFB01,  0xD83D, 0xDE00, 0x4E2D, 0xFFFD, 0x00A0, 0x00B7};
+const char16_t kOdd[] = {u'{',   u'}',   u'\\',  u'"',   0x01,   0x02,   0x09,   0x0C,
+                         0x13,   0x1F,   0x7F,   0xE9,   0x2022, 0x201C, 0x2013, 0x03B1,
+                         0x20AC, 0xFB01, 0xD83D, 0xDE00, 0x4E2D, 0xFFFD, 0x00A0, 0x00B7};
 
 std::string hex4(char16_t c)
 {
@@ -77,8 +77,8 @@ std::string randomPage(Gen& g, std::set<std::string>& plain, bool degenerate)
                     // Inverted, flat or huge boxes, sizes of zero or below.
                     const double a = g.real(0, 600), b = g.real(0, 800);
                     f << "word \"" << text << "\" " << a << ' ' << b << ' ' << a - g.real(0, 50)
-                      << ' ' << b + (g.chance(0.5) ? 0 : g.real(-20, 1e6)) << " size="
-                      << g.real(-5, 1e5) << keys << "\n";
+                      << ' ' << b + (g.chance(0.5) ? 0 : g.real(-20, 1e6))
+                      << " size=" << g.real(-5, 1e5) << keys << "\n";
                     odd = true;
                 } else {
                     f << "w " << x << ' ' << base << ' ' << size << " \"" << text << "\"" << keys
@@ -121,8 +121,7 @@ TEST(RtfProperty, RandomPagesInEveryMode)
         const std::string fixture = randomPage(g, plain, degenerate);
         for (Mode m : {Mode::Exact, Mode::Optimized, Mode::Flowing})
             for (bool tables : {false, true}) {
-                SCOPED_TRACE(std::string(modeName(m)) + (tables ? " tables" : "") + "\n" +
-                             fixture);
+                SCOPED_TRACE(std::string(modeName(m)) + (tables ? " tables" : "") + "\n" + fixture);
                 FakeMetrics metrics;
                 metrics.underlines.push_back({0, 300, 400});
                 const Written w = writeFixture(fixture, m, tables, &metrics);

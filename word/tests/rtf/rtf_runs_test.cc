@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include <goo/GooString.h>
 #include <Link.h>
 #include <Object.h>
+#include <goo/GooString.h>
 
 #include "word/RtfNumbers.h"
 #include "word/TagWord.h"
@@ -144,13 +144,13 @@ TEST(RtfRuns, ColourIndex)
         double r, g, b;
         int index;
     } cases[] = {
-        {0, 0, 0, 0},          // black is the reader's default colour
-        {0, 0, 0.25, 2},       // exact second entry
-        {1, 1, 1, 125},        // last entry
-        {1, 0, 0, 101},        // pure red
-        {0.1, 0, 0, 1},        // near the first entry
-        {0.6, 0.3, 0.9, 59},   // each channel to the lowest level above channel - 0.25
-        {0.5, 0.5, 0.5, 63},   // exact middle grey
+        {0, 0, 0, 0},        // black is the reader's default colour
+        {0, 0, 0.25, 2},     // exact second entry
+        {1, 1, 1, 125},      // last entry
+        {1, 0, 0, 101},      // pure red
+        {0.1, 0, 0, 1},      // near the first entry
+        {0.6, 0.3, 0.9, 59}, // each channel to the lowest level above channel - 0.25
+        {0.5, 0.5, 0.5, 63}, // exact middle grey
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextPage::getColorIndex(c.r, c.g, c.b, cube), c.index)

@@ -72,17 +72,17 @@ struct TableCase
 
 TEST(RtfTableWriter, FullRowsWithPaddingAndBoundaries)
 {
-    TableCase t({{72, 96, 110, 0, 100}, {144, 156, 110, 1, 100}, {186, 216, 110, 2, 100}},
-                1003);
+    TableCase t({{72, 96, 110, 0, 100}, {144, 156, 110, 1, 100}, {186, 216, 110, 2, 100}}, 1003);
     double scale = 0;
-    EXPECT_EQ(t.write(&scale),
-              "\\trowd\\trqr\\trgaph0\\trrh-494\\trleft0\n"
-              "\\clpadr600\\clpadfr3\\cellx1272 \\pard\\intbl \\li0 \\sb49 \\ql"
-              "\\phpg\\posx1440\\pvpg\\posy2010 T0\\cell\n"
-              "\\clpadr240\\clpadfr3\\cellx2112 \\pard\\intbl \\li0 \\sb49 \\qr"
-              "\\phpg\\posx1440\\pvpg\\posy2010 T1\\cell\n"
-              "\\cellx2928 \\pard\\intbl \\li0 \\sb49 \\qr\\phpg\\posx1440\\pvpg\\posy2010 T2\\cell\n"
-              "\\pard\\intbl\\row\n");
+    EXPECT_EQ(
+        t.write(&scale),
+        "\\trowd\\trqr\\trgaph0\\trrh-494\\trleft0\n"
+        "\\clpadr600\\clpadfr3\\cellx1272 \\pard\\intbl \\li0 \\sb49 \\ql"
+        "\\phpg\\posx1440\\pvpg\\posy2010 T0\\cell\n"
+        "\\clpadr240\\clpadfr3\\cellx2112 \\pard\\intbl \\li0 \\sb49 \\qr"
+        "\\phpg\\posx1440\\pvpg\\posy2010 T1\\cell\n"
+        "\\cellx2928 \\pard\\intbl \\li0 \\sb49 \\qr\\phpg\\posx1440\\pvpg\\posy2010 T2\\cell\n"
+        "\\pard\\intbl\\row\n");
     EXPECT_DOUBLE_EQ(scale, 0.95 * 0.9);
 }
 

@@ -103,7 +103,10 @@ struct Written
 };
 
 // Analyses the page as the converter does for the mode and writes it.
-inline Written writePage(TextPage& page, Mode mode, bool tables, RtfMetrics& metrics,
+inline Written writePage(TextPage& page,
+                         Mode mode,
+                         bool tables,
+                         RtfMetrics& metrics,
                          LayoutContext* ctx = nullptr,
                          const RtfPalette& palette = RtfPalette())
 {
@@ -126,7 +129,9 @@ inline Written writePage(TextPage& page, Mode mode, bool tables, RtfMetrics& met
     return {s.str(), c.fontScale};
 }
 
-inline Written writeFixture(std::string_view fixture, Mode mode, bool tables = false,
+inline Written writeFixture(std::string_view fixture,
+                            Mode mode,
+                            bool tables = false,
                             RtfMetrics* metrics = nullptr)
 {
     FakeMetrics fake;
