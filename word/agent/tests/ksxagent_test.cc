@@ -100,6 +100,8 @@ protected:
             ::close(out[0]);
             ::close(err[0]);
             ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            // The sanitizer build's leak checker would list its suppressions on standard error.
+            ::setenv("LSAN_OPTIONS", "print_suppressions=0", 1);
             if (::chdir(work.c_str()) != 0)
                 std::_Exit(99);
             std::vector<char*> argv;
