@@ -94,10 +94,11 @@ int main(int argc, char** argv)
                         {KSX_AGENT_PATH, "--src=" + pdf,
                          "--dest=" + (dir / ("m" + std::to_string(m) + ".doc")).string(),
                          "--mode=" + std::to_string(m)}});
-    rows.push_back({"ksxagent --mode=0 --tab",
-                    {KSX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "tab.doc").string(),
-                     "--tab"}});
-    rows.push_back({"pdftotext -layout", {"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}});
+    rows.push_back(
+        {"ksxagent --mode=0 --tab",
+         {KSX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "tab.doc").string(), "--tab"}});
+    rows.push_back(
+        {"pdftotext -layout", {"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}});
     rows.push_back({"pdftoppm -r 72 -jpeg",
                     {"pdftoppm", "-r", "72", "-jpeg", pdf, (dir / "jpeg" / "p").string()}});
     bool failed = false;

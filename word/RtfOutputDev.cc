@@ -39,7 +39,10 @@ bool picturesOn()
 
 } // namespace
 
-RtfOutputDev::RtfOutputDev(const std::string& fileName, bool physLayout_, bool rawOrder, bool append)
+RtfOutputDev::RtfOutputDev(const std::string& fileName,
+                           bool physLayout_,
+                           bool rawOrder,
+                           bool append)
 {
     tk_log(2, "RtfOutputDev::ctor(%d, %d, %d)", physLayout_ ? 1 : 0, rawOrder ? 1 : 0,
            append ? 1 : 0);
@@ -257,8 +260,7 @@ void RtfOutputDev::drawImageMask(pdfr::GfxState* state,
                                  bool inlineImg)
 {
     if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImageMask(state, ref, str, width, height, invert,
-                                                 inlineImg);
+        inner->pdfr::PBMOutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
     else
         pdfr::OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
 }
@@ -273,11 +275,10 @@ void RtfOutputDev::drawImage(pdfr::GfxState* state,
                              bool inlineImg)
 {
     if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImage(state, ref, str, width, height, colorMap,
-                                             maskColors, inlineImg);
+        inner->pdfr::PBMOutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors,
+                                             inlineImg);
     else
-        pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors,
-                                   inlineImg);
+        pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors, inlineImg);
 }
 
 void RtfOutputDev::writeColorTable()
@@ -286,8 +287,8 @@ void RtfOutputDev::writeColorTable()
     for (double r : levels)
         for (double g : levels)
             for (double b : levels) {
-                const bool known =
-                    std::any_of(palette.begin(), palette.end(), [&](const word_layout::RtfColor& c) {
+                const bool known = std::any_of(
+                    palette.begin(), palette.end(), [&](const word_layout::RtfColor& c) {
                         return std::fabs(c.r - r) < kSameColour &&
                                std::fabs(c.g - g) < kSameColour && std::fabs(c.b - b) < kSameColour;
                     });

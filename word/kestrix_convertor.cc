@@ -198,8 +198,7 @@ void kestrix_convertor::operator()()
             try {
                 doc.displayPage(&device, page, kDpi, 0, true);
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
-                std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(),
-                                                                     &std::fclose);
+                std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(), &std::fclose);
                 if (!tmp)
                     throw tk_exception("Cannot open temporary file to store graphics", 0);
                 g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
@@ -207,8 +206,7 @@ void kestrix_convertor::operator()()
                 if (g_page_bitmap.m_pBitmapInfo) {
                     const auto& hdr = g_page_bitmap.m_pBitmapInfo->bmiHeader;
                     w = static_cast<std::uint32_t>(hdr.biWidth);
-                    h = static_cast<std::uint32_t>(hdr.biHeight < 0 ? -hdr.biHeight
-                                                                    : hdr.biHeight);
+                    h = static_cast<std::uint32_t>(hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight);
                 }
                 write_picture_shape(RtfOutputDev::instance(), tmp.get(), w, h);
             } catch (const tk_exception& e) {

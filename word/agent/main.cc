@@ -53,10 +53,10 @@ enum option_id {
     opt_xp,
 };
 const tk_cmdli_option kOptions[] = {
-    {opt_dest, "--dest="},    {opt_help, "--help"},   {opt_no_graph, "--no_graph"},
+    {opt_dest, "--dest="},      {opt_help, "--help"},    {opt_no_graph, "--no_graph"},
     {opt_no_pict, "--no_pict"}, {opt_mode2, "--mode=2"}, {opt_mode1, "--mode=1"},
-    {opt_mode0, "--mode=0"},  {opt_pswd, "--pswd="},  {opt_src, "--src="},
-    {opt_tab, "--tab"},       {opt_xp, "--xp"},       {0, ""},
+    {opt_mode0, "--mode=0"},    {opt_pswd, "--pswd="},   {opt_src, "--src="},
+    {opt_tab, "--tab"},         {opt_xp, "--xp"},        {0, ""},
 };
 
 std::string src_path;

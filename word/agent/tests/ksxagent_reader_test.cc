@@ -75,7 +75,8 @@ struct Size
 std::vector<Size> page_sizes(const fs::path& pdf)
 {
     std::vector<Size> sizes;
-    const std::string info = capture("pdfinfo -f 1 -l 9999 " + quote(pdf.string()) + " 2>/dev/null");
+    const std::string info =
+        capture("pdfinfo -f 1 -l 9999 " + quote(pdf.string()) + " 2>/dev/null");
     const std::regex line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
     for (std::sregex_iterator it(info.begin(), info.end(), line), end; it != end; ++it)
         sizes.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
@@ -84,8 +85,10 @@ std::vector<Size> page_sizes(const fs::path& pdf)
 
 std::multiset<std::string> words(const fs::path& pdf, int page = 0)
 {
-    std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
-    std::istringstream in(capture("pdftotext" + range + " " + quote(pdf.string()) + " - 2>/dev/null"));
+    std::string range =
+        page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    std::istringstream in(
+        capture("pdftotext" + range + " " + quote(pdf.string()) + " - 2>/dev/null"));
     std::multiset<std::string> out;
     for (std::string w; in >> w;)
         out.insert(w);
@@ -110,7 +113,8 @@ std::vector<Box> boxes(const fs::path& pdf)
             ++page;
             continue;
         }
-        out.push_back({(*it)[4], page, std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2])});
+        out.push_back(
+            {(*it)[4], page, std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2])});
     }
     return out;
 }
@@ -131,8 +135,8 @@ protected:
                          const std::string& extra) {
             const fs::path out = *dir / (name + ".rtf");
             int st = 0;
-            capture(std::string(MW_AGENT_PATH) + " --src=" + quote(src) + " --dest=" +
-                        quote(out.string()) + extra + " 2>&1",
+            capture(std::string(MW_AGENT_PATH) + " --src=" + quote(src) +
+                        " --dest=" + quote(out.string()) + extra + " 2>&1",
                     &st);
             EXPECT_EQ(st, 0) << name;
             rtfs += " " + quote(out.string());
@@ -205,7 +209,8 @@ TEST_F(KsxReader, PagesSizesAndOnePicturePerPage)
             // One JPEG of the page's size in pixels on every page.
             const std::string list =
                 capture("pdfimages -list " + quote(converted(name).string()) + " 2>/dev/null");
-            const std::regex row(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+(\S+))");
+            const std::regex row(
+                R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+(\S+))");
             std::map<int, int> perPage;
             std::istringstream lines(list);
             for (std::string l; std::getline(lines, l);) {
@@ -263,8 +268,8 @@ TEST_F(KsxReader, ExactModeKeepsEveryWordWithinSixPoints)
                     break;
                 }
             if (!near && ++far <= 10)
-                ADD_FAILURE() << doc << " page " << w.page << ": \"" << w.text << "\" at ("
-                              << w.x << ", " << w.y << ") has no counterpart within 6 points";
+                ADD_FAILURE() << doc << " page " << w.page << ": \"" << w.text << "\" at (" << w.x
+                              << ", " << w.y << ") has no counterpart within 6 points";
         }
         EXPECT_EQ(far, 0) << doc;
     }
@@ -273,9 +278,9 @@ TEST_F(KsxReader, ExactModeKeepsEveryWordWithinSixPoints)
 TEST_F(KsxReader, LinkTargetsSurviveInEveryMode)
 {
     const std::vector<std::string> want = {
-        "http://example.com/plain",   "http://example.com/a}b{c",
+        "http://example.com/plain",       "http://example.com/a}b{c",
         "http://example.com/back\\slash", "http://example.com/say\"hi\"",
-        "http://example.com/corner",  "http://example.com/flipped",
+        "http://example.com/corner",      "http://example.com/flipped",
         "http://example.com/scaled"};
     auto decode = [](const std::string& s) {
         std::string out;

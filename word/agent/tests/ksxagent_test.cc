@@ -147,10 +147,14 @@ TEST_F(KsxAgent, RefusedCommandLines)
         "Source file does not exist.\nPlease verify the correct file name was given.\n";
     const refusal cases[] = {
         {"no arguments", {}, "", kUsage},
-        {"seven arguments", {"--tab", "--tab", "--tab", "--tab", "--tab", "--tab", "--tab"}, "",
+        {"seven arguments",
+         {"--tab", "--tab", "--tab", "--tab", "--tab", "--tab", "--tab"},
+         "",
          kUsage},
         {"--help stops at once", {"--src=%/hello.pdf", "--help", "--tab"}, "", kUsage},
-        {"--dest without its equals sign is positional", {"--src=%/hello.pdf", "--dest"}, "",
+        {"--dest without its equals sign is positional",
+         {"--src=%/hello.pdf", "--dest"},
+         "",
          kUsage},
         {"a positional argument", {"--src=%/hello.pdf", "@/o.doc"}, "", kUsage},
         {"no source", {"--dest=@/o.doc", "--tab"}, "", "You should specify source file\n"},

@@ -103,8 +103,8 @@ public:
 };
 
 // Converts src into dest (a file in a temporary folder unless given) as ksxagent would.
-inline Conversion convert(const std::string& src, const Options& o = Options(),
-                          std::string dest = std::string())
+inline Conversion
+convert(const std::string& src, const Options& o = Options(), std::string dest = std::string())
 {
     std::optional<TempDir> tmp;
     if (dest.empty()) {

@@ -85,8 +85,8 @@ TEST(RtfDevice, OnePageDocumentIsHeaderPageLinePictureColoursTextAndClosing)
     int pictures = 0;
     const std::string doc = withoutPictureData(c.rtf, &pictures);
     EXPECT_EQ(pictures, 1);
-    const std::string start = kHeader + "\\pgwsxn12240\\pghsxn15840\r\n" + shape(612, 792) +
-                              colourTable();
+    const std::string start =
+        kHeader + "\\pgwsxn12240\\pghsxn15840\r\n" + shape(612, 792) + colourTable();
     ASSERT_GE(doc.size(), start.size());
     EXPECT_EQ(doc.substr(0, start.size()), start);
     EXPECT_NE(doc.find("Hello, world."), std::string::npos);
