@@ -364,9 +364,10 @@ void Gfx::doForm(Object* ref, Object* str)
 
 void Gfx::doForm1(Object* str, Dict* resDict, const double* matrix, const double* bbox)
 {
-    if (formDepth >= kMaxFormDepth)
+    if (formDepth >= kMaxFormDepth || formsRun >= kMaxFormsPerPage)
         return;
     ++formDepth;
+    ++formsRun;
 
     pushResources(resDict);
     out->saveState(state);

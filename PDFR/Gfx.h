@@ -99,6 +99,12 @@ public:
 
     // Nesting limit of forms and annotation appearances drawn inside one another.
     static constexpr int kMaxFormDepth = 32;
+    // Forms and appearances drawn on one page at most: forms that each draw the next several
+    // times multiply without a loop or deep nesting.
+    static constexpr int kMaxFormsPerPage = 100000;
+    // Levels of "q" kept at most: each level copies the whole state, so a stream of q without
+    // Q would take memory without bound. A q beyond the limit and its Q are passed over.
+    static constexpr int kMaxSaveDepth = 10000;
 
 private:
     // The clip pending at the end of the current path.
@@ -224,6 +230,10 @@ private:
     // Forms being drawn (by object number) and the nesting depth of forms and appearances.
     std::set<int> formsDrawn;
     int formDepth = 0;
+    int formsRun = 0;
+    // Levels saved by q, and the q passed over beyond kMaxSaveDepth still waiting for their Q.
+    int saveDepth = 0;
+    int savesSkipped = 0;
     // Set when an exception left the page: the destructor then only releases.
     bool failed = false;
 };

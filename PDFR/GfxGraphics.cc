@@ -64,12 +64,23 @@ GfxColor zeroColor()
 
 void Gfx::opSave(Object*, int)
 {
+    if (saveDepth >= kMaxSaveDepth) {
+        ++savesSkipped;
+        return;
+    }
+    ++saveDepth;
     out->saveState(state);
     state = state->save();
 }
 
 void Gfx::opRestore(Object*, int)
 {
+    if (savesSkipped > 0) {
+        --savesSkipped;
+        return;
+    }
+    if (saveDepth > 0)
+        --saveDepth;
     // Without a saved state the state stays as it is; the device is told all the same.
     state = state->restore();
     out->restoreState(state);
