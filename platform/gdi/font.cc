@@ -251,4 +251,11 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
+
+// Matched suppressions are not listed at exit: the agents' standard error must stay exactly
+// what the program wrote.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif
