@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TK/tk_fname.h"
 #include "TK/tk_log.h"
 #include "TK/tk_utils.h"
 
@@ -15,6 +16,28 @@ void fatal_exit(const std::string& text)
     tk_log(3, "%s", text.c_str());
     std::fprintf(stderr, "%s\n", text.c_str());
     tk_exit_process(-1);
+}
+
+void tk_console_unexpected(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    tk_exit_process(-1);
+}
+
+void check_agent_source(const std::string& src, const std::function<void()>& probe)
+{
+    if (src.empty())
+        fatal_exit("You should specify source file");
+    if (!tk_is_file_exist(src, tk_probe_read))
+        fatal_exit("Source file does not exist.\nPlease verify the correct file name was given.");
+    probe();
+}
+
+std::string agent_default_dest(const std::string& src, const char* extension)
+{
+    tk_fname name(src);
+    name.set_ext(extension);
+    return name.get_path();
 }
 
 std::string tk_traceable_argument(const char* arg)

@@ -21,6 +21,8 @@ namespace {
 const char kDestIsFolder[] = "Destination name should specify a file, not folder.";
 const char kDestReadOnly[] = "Destination name specifies an existing read-only file.";
 const char kDestNoPath[] = "Destination path does not exist.\nPlease verify the correct path was given.";
+const char kDestIsSource[] = "Source and destination name the same file.\n"
+                             "Please give another destination name.";
 
 // The version record a library's DllGetVersion fills: size, major, minor, build, platform.
 struct dll_version_info
@@ -150,6 +152,20 @@ void check_dest_file_name(const std::string& path)
         throw tk_exception(kDestReadOnly, 1);
     if (!tk_is_path_exist(tk_fname(path).get_folder()))
         throw tk_exception(kDestNoPath, 1);
+}
+
+bool tk_same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void check_dest_not_source(const std::string& src, const std::string& dest)
+{
+    if (tk_same_file(src, dest))
+        throw tk_exception(kDestIsSource, 1);
 }
 
 void tk_exit_process(int status)

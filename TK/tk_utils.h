@@ -57,6 +57,12 @@ std::string make_dest_file_name(const std::string& base_path,
 // folder and an existing writable file pass.
 void check_dest_file_name(const std::string& path);
 
+// Whether the two names denote one existing file (same device and inode).
+bool tk_same_file(const std::string& a, const std::string& b);
+// Throws tk_exception (level 1) when the destination names the source file: writing it would
+// destroy the source before it is read.
+void check_dest_not_source(const std::string& src, const std::string& dest);
+
 // Ends the process "with -1" (or another status): flushes standard output and standard error,
 // then leaves without running any destructor (a converter must not save its settings after a
 // fatal error). -1 is the exit status 255.

@@ -4,13 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
-#include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_open.h"
 #include "TK/error_handler.h"
 #include "TK/init_conversion.h"
+#include "TK/tk_agent.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 #include "TK/tk_utils.h"
@@ -22,24 +23,9 @@ constexpr const char* kKeyPath = "Software\\Morrowick\\Mirabond";
 constexpr double kDpi = 72; // one device unit per point
 constexpr const char* kStandardOutput = "-";
 
-void console_unexpected(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-    tk_exit_process(-1);
-}
-
-// Whether two names denote one existing file.
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 } // namespace
 
-mirabix_convertor::mirabix_convertor() : unexpected_error(console_unexpected), key(kKeyPath)
+mirabix_convertor::mirabix_convertor() : unexpected_error(tk_console_unexpected), key(kKeyPath)
 {
     serialize(false);
     params = std::make_unique<pdfr::GlobalParams>(std::string());
@@ -92,10 +78,7 @@ void mirabix_convertor::prepare_destination() const
     if (::stat(dest.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw tk_exception("Destination name should specify a file, not folder.", 1);
     // Truncating the source would destroy it before it is read.
-    if (same_file(src, dest))
-        throw tk_exception("Source and destination name the same file.\n"
-                           "Please give another destination name.",
-                           1);
+    check_dest_not_source(src, dest);
     errno = 0;
     FILE* f = std::fopen(dest.c_str(), "w+b");
     if (f == nullptr)
@@ -110,14 +93,8 @@ void mirabix_convertor::operator()()
     try {
         prepare_destination();
 
-        // The user's password may be either password: it goes into both slots.
-        std::optional<std::string> pw;
-        if (!password.empty())
-            pw = password;
-        pdfr::PDFDoc doc(src, pw, pw);
-        if (!doc.isOk())
-            pdfr::pdf_error_messages::throw_cannot_read();
-        page_count = doc.getNumPages();
+        const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
+        page_count = doc->getNumPages();
         tk_log(1, "Document has %d pages", static_cast<int>(page_count));
 
         text_layout::TextOutputDev device(dest, true);
@@ -126,7 +103,7 @@ void mirabix_convertor::operator()()
             throw tk_exception_ex();
         }
         while (pages_done < page_count) {
-            doc.displayPage(&device, pages_done + 1, kDpi, 0, false);
+            doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
             device.checkWrite();
             tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
             ++pages_done;

@@ -1,21 +1,20 @@
 #include "word/kestrix_convertor.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
-#include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_open.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/error_handler.h"
 #include "TK/init_conversion.h"
+#include "TK/tk_agent.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 #include "TK/tk_utils.h"
@@ -28,21 +27,6 @@ constexpr const char* kKeyPath = "Software\\Morrowick\\Kestrine";
 constexpr const char* kTag = "ksx_conv.cc";
 constexpr double kDpi = 72; // one pixel per point: twips = pixels × 20
 constexpr int kJpegBits = 24;
-
-void console_unexpected(const std::string& text)
-{
-    std::fprintf(stderr, "%s\n", text.c_str());
-    tk_exit_process(-1);
-}
-
-// Whether two names denote one existing file.
-bool same_file(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // A temporary file in $TMPDIR (else /tmp), removed from its folder at once: it disappears
 // when closed, whatever happens to the conversion. Null when it cannot be made.
@@ -89,7 +73,7 @@ void write_picture_shape(RtfOutputDev& dev, std::FILE* jpeg, std::uint32_t w, st
 } // namespace
 
 kestrix_convertor::kestrix_convertor(kestrix_build build)
-    : unexpected_error(console_unexpected), build_(build), key(kKeyPath)
+    : unexpected_error(tk_console_unexpected), build_(build), key(kKeyPath)
 {
     password.clear();
     pages_done = 0;
@@ -177,18 +161,9 @@ void kestrix_convertor::operator()()
     tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
     try {
         // Writing the destination would destroy the source before it is read.
-        if (same_file(src, dest))
-            throw tk_exception("Source and destination name the same file.\n"
-                               "Please give another destination name.",
-                               1);
-        // The user's password may be either password: it goes into both slots.
-        std::optional<std::string> pw;
-        if (!password.empty())
-            pw = password;
-        pdfr::PDFDoc doc(src, pw, pw);
-        if (!doc.isOk())
-            pdfr::pdf_error_messages::throw_cannot_read();
-        page_count = static_cast<std::uint32_t>(doc.getNumPages());
+        check_dest_not_source(src, dest);
+        const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
+        page_count = static_cast<std::uint32_t>(doc->getNumPages());
 
         pdf_uline_processor ulines;
         RtfOutputDev device(dest, physLayout_mode, false, false);
@@ -196,7 +171,7 @@ void kestrix_convertor::operator()()
             tk_check_stop();
             const int page = static_cast<int>(pages_done) + 1;
             try {
-                doc.displayPage(&device, page, kDpi, 0, true);
+                doc->displayPage(&device, page, kDpi, 0, true);
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                 std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(), &std::fclose);
                 if (!tmp)
