@@ -7,11 +7,9 @@
 // Text wizard's settings when it starts and saves them, the paths of this run included, when
 // the program ends normally.
 #include <cstdio>
-#include <optional>
 #include <string>
 
-#include "PDFR/PDFDoc.h"
-#include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_open.h"
 #include "TK/error_handler.h"
 #include "TK/tk_agent.h"
 #include "TK/tk_fname.h"
@@ -69,18 +67,6 @@ bool parse_arguments(int argc, char** argv)
         true);
 }
 
-// Opens the document once with the password, to report a damaged file or a wrong password
-// before anything is written.
-void probe_document()
-{
-    std::optional<std::string> pw;
-    if (!password.empty())
-        pw = password;
-    pdfr::PDFDoc doc(src_path, pw, pw);
-    if (!doc.isOk())
-        pdfr::pdf_error_messages::throw_cannot_read();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,17 +76,9 @@ int main(int argc, char** argv)
     try {
         if (argc < 2 || argc > 4 || !parse_arguments(argc, argv))
             fatal_exit(usage());
-        if (src_path.empty())
-            fatal_exit("You should specify source file");
-        if (!tk_is_file_exist(src_path, tk_probe_read))
-            fatal_exit(
-                "Source file does not exist.\nPlease verify the correct file name was given.");
-        probe_document();
-        if (dest_path.empty()) {
-            tk_fname name(src_path);
-            name.set_ext(".txt");
-            dest_path = name.get_path();
-        }
+        check_agent_source(src_path, [] { pdfr::probe_document(src_path, password); });
+        if (dest_path.empty())
+            dest_path = agent_default_dest(src_path, ".txt");
         if (dest_path != kStandardOutput) {
             if (tk_is_file_exist(dest_path, tk_probe_read) &&
                 !tk_is_file_exist(dest_path, tk_probe_read_write))

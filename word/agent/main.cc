@@ -9,15 +9,12 @@
 // writes the Kestrine settings.
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "PDFR/GlobalParams.h"
-#include "PDFR/PDFDoc.h"
-#include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_open.h"
 #include "TK/error_handler.h"
 #include "TK/tk_agent.h"
-#include "TK/tk_fname.h"
 #include "TK/tk_log.h"
 #include "TK/tk_utils.h"
 #include "word/kestrix_convertor.h"
@@ -119,18 +116,6 @@ void apply(int id, const char* value)
     }
 }
 
-// Opens the document once with the password in both slots, to report a damaged file or a
-// wrong password before anything is written.
-void probe_document()
-{
-    std::optional<std::string> pw;
-    if (!password.empty())
-        pw = password;
-    pdfr::PDFDoc doc(src_path, pw, pw);
-    if (!doc.isOk())
-        pdfr::pdf_error_messages::throw_cannot_read();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,17 +125,9 @@ int main(int argc, char** argv)
     try {
         if (argc < 2 || argc > 7 || !parse_cmd_line(argc, argv, kOptions, apply, false))
             fatal_exit(usage());
-        if (src_path.empty())
-            fatal_exit("You should specify source file");
-        if (!tk_is_file_exist(src_path, tk_probe_read))
-            fatal_exit(
-                "Source file does not exist.\nPlease verify the correct file name was given.");
-        probe_document();
-        if (dest_path.empty()) {
-            tk_fname name(src_path);
-            name.set_ext(".doc");
-            dest_path = name.get_path();
-        }
+        check_agent_source(src_path, [] { pdfr::probe_document(src_path, password); });
+        if (dest_path.empty())
+            dest_path = agent_default_dest(src_path, ".doc");
         check_dest_file_name(dest_path);
         converter.src = src_path;
         converter.dest = dest_path;
