@@ -2,9 +2,6 @@
 // and the console form's output and exit status in a child process.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -15,6 +12,7 @@
 #include "TK/init_conversion.h"
 #include "TK/tk_agent.h"
 #include "TK/tk_log.h"
+#include "testsupport/agent_run.h"
 
 namespace {
 
@@ -136,51 +134,8 @@ TEST(InitConversion, SetsDoneWhenTheScopeCloses)
     EXPECT_TRUE(done);
 }
 
-// Runs fn in a child process; its standard output and standard error and its exit status.
-struct child_result
-{
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_all(int fd)
-{
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        s.append(buf, static_cast<size_t>(n));
-    return s;
-}
-
-child_result run_child(const std::function<void()>& fn)
-{
-    std::fflush(nullptr);
-    int out[2], err[2];
-    EXPECT_EQ(::pipe(out), 0);
-    EXPECT_EQ(::pipe(err), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::close(out[0]);
-        ::close(err[0]);
-        fn();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    child_result r;
-    r.out = read_all(out[0]); // small outputs: the pipes do not fill
-    r.err = read_all(err[0]);
-    ::close(out[0]);
-    ::close(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testsupport::run_in_child;
+using testsupport::run_result;
 
 struct console_case
 {
@@ -204,7 +159,7 @@ TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
          "Internal error: Internal error: \ncode=615c37\n", 255},
     };
     for (const console_case& c : cases) {
-        const child_result r = run_child([&] {
+        const run_result r = run_in_child([&] {
             error_handler handler;
             handler.context = c.context;
             handler.handle(tk_exception(c.text, c.level), false);
@@ -217,7 +172,7 @@ TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
 
 TEST(FatalExit, WritesTheTextAndALineEndToStandardErrorAndExitsWith255)
 {
-    const child_result r = run_child([] {
+    const run_result r = run_in_child([] {
         std::printf("pending ");
         fatal_exit("You should specify source file");
     });

@@ -3,7 +3,6 @@
 // pdftotext -layout -enc Latin1 finds on a page stands on the same page of our text.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,39 +13,29 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "testsupport/agent_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a shell command; its standard output and exit status.
+using testsupport::shell_quote;
+
+// Runs a shell command; its exit status and standard output.
 std::pair<int, std::string> capture(const std::string& cmd)
 {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return {-1, out};
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-std::string quoted(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    int status = -1;
+    std::string out = testsupport::capture(cmd, &status);
+    return {status, std::move(out)};
 }
 
 // The page count pdfinfo reports, or -1 when it cannot read the file.
 int page_count(const std::string& pdf)
 {
-    const auto [status, out] = capture("pdfinfo " + quoted(pdf) + " 2>/dev/null");
+    const auto [status, out] = capture("pdfinfo " + shell_quote(pdf) + " 2>/dev/null");
     if (status != 0)
         return -1;
     std::istringstream in(out);
@@ -108,7 +97,7 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
     const std::string env =
-        "XDG_CONFIG_HOME=" + quoted(dir.string()) + " HOME=" + quoted(dir.string());
+        "XDG_CONFIG_HOME=" + shell_quote(dir.string()) + " HOME=" + shell_quote(dir.string());
 
     int compared = 0;
     bool sample_seen = false;
@@ -120,13 +109,13 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         sample_seen = sample_seen || name == "sample.pdf";
 
         const auto [ref_status, ref] =
-            capture("pdftotext -layout -enc Latin1 " + quoted(pdf) + " - 2>/dev/null");
+            capture("pdftotext -layout -enc Latin1 " + shell_quote(pdf) + " - 2>/dev/null");
         if (ref_status != 0)
             continue;
         const fs::path txt = dir / (name + ".txt");
         const auto [status, out] =
-            capture(env + " " + quoted(MW_AGENT_PATH) + " --src=" + quoted(pdf) +
-                    " --dest=" + quoted(txt.string()));
+            capture(env + " " + shell_quote(MW_AGENT_PATH) + " --src=" + shell_quote(pdf) +
+                    " --dest=" + shell_quote(txt.string()));
         if (status != 0 && (kRefused.count(name) || name.rfind("engine-", 0) == 0)) {
             EXPECT_EQ(out, kCannotRead) << name;
             EXPECT_EQ(status, 255) << name;

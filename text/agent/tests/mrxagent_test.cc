@@ -5,16 +5,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testsupport/agent_run.h"
 
 namespace fs = std::filesystem;
 
@@ -32,29 +31,8 @@ std::string fixture(const char* name)
     return std::string(MW_FIXTURE_DIR) + "/" + name;
 }
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string drain(int fd)
-{
-    std::string s;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        s.append(buf, static_cast<size_t>(n));
-    return s;
-}
-
-struct run_result
-{
-    int status = -1;
-    std::string out, err;
-};
+using testsupport::read_file;
+using testsupport::run_result;
 
 class MrxAgent : public ::testing::Test
 {
@@ -80,37 +58,8 @@ protected:
     // standard output, which stays small except in the standard-output test.
     run_result run(const std::vector<std::string>& args)
     {
-        int out[2], err[2];
-        EXPECT_EQ(::pipe(out), 0);
-        EXPECT_EQ(::pipe(err), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            ::close(out[0]);
-            ::close(err[0]);
-            ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            if (::chdir(work.c_str()) != 0)
-                std::_Exit(99);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(MW_AGENT_PATH));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(MW_AGENT_PATH, argv.data());
-            std::_Exit(98);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        run_result r;
-        r.out = drain(out[0]);
-        r.err = drain(err[0]);
-        ::close(out[0]);
-        ::close(err[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return testsupport::run_program(MW_AGENT_PATH, args, work,
+                                        {{"XDG_CONFIG_HOME", config.string()}});
     }
 
     fs::path settings_file() const { return config / "Morrowick" / "Mirabond.reg"; }

@@ -6,7 +6,6 @@
 // The conversions run once for the whole suite (two calls of soffice for all documents).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/agent_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,38 +29,9 @@ namespace {
 const char* const kDocs[] = {"sample", "word-page-sizes", "word-links", "word-vertical"};
 const int kModes[] = {0, 1, 2};
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs a shell command; its standard output. Arguments are paths of our own test folder.
-std::string capture(const std::string& cmd, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = ::pclose(p);
-    if (status)
-        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testsupport::capture;
+using testsupport::read_file;
+using testsupport::shell_quote;
 
 bool have_soffice()
 {
@@ -76,7 +48,7 @@ std::vector<Size> page_sizes(const fs::path& pdf)
 {
     std::vector<Size> sizes;
     const std::string info =
-        capture("pdfinfo -f 1 -l 9999 " + quote(pdf.string()) + " 2>/dev/null");
+        capture("pdfinfo -f 1 -l 9999 " + shell_quote(pdf.string()) + " 2>/dev/null");
     const std::regex line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
     for (std::sregex_iterator it(info.begin(), info.end(), line), end; it != end; ++it)
         sizes.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
@@ -88,7 +60,7 @@ std::multiset<std::string> words(const fs::path& pdf, int page = 0)
     std::string range =
         page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     std::istringstream in(
-        capture("pdftotext" + range + " " + quote(pdf.string()) + " - 2>/dev/null"));
+        capture("pdftotext" + range + " " + shell_quote(pdf.string()) + " - 2>/dev/null"));
     std::multiset<std::string> out;
     for (std::string w; in >> w;)
         out.insert(w);
@@ -103,7 +75,8 @@ struct Box
 };
 std::vector<Box> boxes(const fs::path& pdf)
 {
-    const std::string html = capture("pdftotext -bbox " + quote(pdf.string()) + " - 2>/dev/null");
+    const std::string html =
+        capture("pdftotext -bbox " + shell_quote(pdf.string()) + " - 2>/dev/null");
     std::vector<Box> out;
     int page = 0;
     const std::regex item(
@@ -135,11 +108,11 @@ protected:
                          const std::string& extra) {
             const fs::path out = *dir / (name + ".rtf");
             int st = 0;
-            capture(std::string(MW_AGENT_PATH) + " --src=" + quote(src) +
-                        " --dest=" + quote(out.string()) + extra + " 2>&1",
+            capture(std::string(MW_AGENT_PATH) + " --src=" + shell_quote(src) +
+                        " --dest=" + shell_quote(out.string()) + extra + " 2>&1",
                     &st);
             EXPECT_EQ(st, 0) << name;
-            rtfs += " " + quote(out.string());
+            rtfs += " " + shell_quote(out.string());
             return out;
         };
         for (const char* doc : kDocs)
@@ -150,8 +123,8 @@ protected:
         agent(std::string(MW_FIXTURE_DIR) + "/word-table-3x4.pdf", "table", " --tab");
         for (const char* name : {"word-links-m0", "word-links-m1", "word-links-m2", "table",
                                  "word-vertical-m0", "word-vertical-m1", "word-vertical-m2"})
-            fodts += " " + quote((*dir / (std::string(name) + ".rtf")).string());
-        const std::string soffice = "cd " + quote(dir->string()) +
+            fodts += " " + shell_quote((*dir / (std::string(name) + ".rtf")).string());
+        const std::string soffice = "cd " + shell_quote(dir->string()) +
                                     " && soffice --headless --norestore "
                                     "-env:UserInstallation=file://" +
                                     dir->string() + "/profile --convert-to ";
@@ -207,8 +180,8 @@ TEST_F(KsxReader, PagesSizesAndOnePicturePerPage)
                 EXPECT_NEAR(got[i].h, want[i].h, 1.0) << name << " page " << i + 1;
             }
             // One JPEG of the page's size in pixels on every page.
-            const std::string list =
-                capture("pdfimages -list " + quote(converted(name).string()) + " 2>/dev/null");
+            const std::string list = capture(
+                "pdfimages -list " + shell_quote(converted(name).string()) + " 2>/dev/null");
             const std::regex row(
                 R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s+\S+\s+\d+\s+\d+\s+(\S+))");
             std::map<int, int> perPage;

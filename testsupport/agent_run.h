@@ -1,0 +1,132 @@
+// Running a program or a piece of code in a child process from a test: its standard output, its
+// standard error and its exit status; and the small file and shell helpers the agent tests share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct run_result
+{
+    int status = -1; // the exit status; -1 when the child did not exit (a signal)
+    std::string out, err;
+};
+
+// Everything left to read on the descriptor.
+inline std::string read_all(int fd)
+{
+    std::string s;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<size_t>(n));
+    return s;
+}
+
+// Runs `child` in a forked process with its standard output and error going to pipes; the
+// child ends with status 0 when `child` returns. Standard error is read after standard output,
+// so the child's standard error must stay smaller than a pipe holds.
+inline run_result run_in_child(const std::function<void()>& child)
+{
+    std::fflush(nullptr);
+    int out[2], err[2];
+    EXPECT_EQ(::pipe(out), 0);
+    EXPECT_EQ(::pipe(err), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::close(out[0]);
+        ::close(err[0]);
+        child();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    run_result r;
+    r.out = read_all(out[0]);
+    r.err = read_all(err[0]);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// Runs the program with the arguments in the folder `work`, with the environment variables
+// `env` set on top of the test's own. A child that cannot change folder ends with 99, one that
+// cannot start the program with 98.
+inline run_result run_program(const std::string& program,
+                              const std::vector<std::string>& args,
+                              const std::filesystem::path& work,
+                              const std::vector<std::pair<std::string, std::string>>& env)
+{
+    return run_in_child([&] {
+        for (const auto& [name, value] : env)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        if (::chdir(work.c_str()) != 0)
+            std::_Exit(99);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        std::_Exit(98);
+    });
+}
+
+// The file's bytes; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text as one single-quoted shell word.
+inline std::string shell_quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command; its standard output, and its exit status in *status when asked (-1 when
+// the command could not be started or did not exit).
+inline std::string capture(const std::string& cmd, int* status = nullptr)
+{
+    std::string out;
+    if (status != nullptr)
+        *status = -1;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int st = ::pclose(p);
+    if (status != nullptr)
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+} // namespace testsupport
