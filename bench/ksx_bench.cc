@@ -3,11 +3,8 @@
 // per page of each (best of three runs).
 //
 //   ksx_bench [pages]
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -16,50 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run.h"
+
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr int kRuns = 3;
-
-// Runs the program with its arguments, standard output and error to /dev/null; the wall time
-// in seconds, or a negative value when it failed.
-double timed_run(const std::vector<std::string>& args, const std::string& config_home)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        std::_Exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double secs =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
-}
-
-double best_of(const std::vector<std::string>& args, const std::string& config_home)
-{
-    double best = -1;
-    for (int i = 0; i < kRuns; ++i) {
-        const double t = timed_run(args, config_home);
-        if (t < 0)
-            return -1;
-        if (best < 0 || t < best)
-            best = t;
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,9 +29,7 @@ int main(int argc, char** argv)
     fs::create_directories(dir / "config");
     fs::create_directories(dir / "jpeg");
     const std::string pdf = (dir / "bench.pdf").string();
-    const std::string gen = std::string("python3 '") + MW_SOURCE_DIR +
-                            "/bench/mrx_bench_doc.py' '" + pdf + "' " + std::to_string(pages);
-    if (std::system(gen.c_str()) != 0) {
+    if (!bench::generate_document(MW_SOURCE_DIR, pdf, pages)) {
         std::cerr << "cannot generate the benchmark document\n";
         return 1;
     }
@@ -103,7 +57,7 @@ int main(int argc, char** argv)
                     {"pdftoppm", "-r", "72", "-jpeg", pdf, (dir / "jpeg" / "p").string()}});
     bool failed = false;
     for (Row& r : rows) {
-        r.secs = best_of(r.args, config);
+        r.secs = bench::best_of(r.args, config);
         failed = failed || r.secs < 0;
     }
 

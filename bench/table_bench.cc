@@ -9,64 +9,16 @@
 #include <functional>
 #include <string>
 
+#include "bench/word_pages.h"
 #include "word/TextLayout.h"
 
 using namespace word_layout;
+using bench::addWord;
+using bench::gridLines;
+using bench::numericTable;
+using bench::paragraphLines;
 
 namespace {
-
-void addWord(TextPage& page,
-             TextFontInfo* f,
-             const std::u16string& s,
-             double x,
-             double base,
-             double size,
-             int pos,
-             double cw)
-{
-    TextWord* w = page.newWord(x, base, base, pos, f, size);
-    for (size_t i = 0; i < s.size(); ++i)
-        w->addChar(x + static_cast<double>(i) * cw, base, cw, 0, s[i]);
-    w->charLen = static_cast<int>(s.size());
-    page.addWord(w);
-}
-
-void paragraphLines(TextPage& page)
-{
-    page.setPageSize(612, 5000);
-    TextFontInfo* f = page.newFont(TextFontInfo());
-    int pos = 0;
-    for (int line = 0; line < 400; ++line)
-        for (int i = 0; i < 50; ++i, pos += 4)
-            addWord(page, f, u"abc", 20 + i * 11.5, 20 + line * 12, 10, pos, 2.7);
-}
-
-void gridLines(TextPage& page)
-{
-    page.setPageSize(3300, 2500);
-    TextFontInfo* f = page.newFont(TextFontInfo());
-    int pos = 0;
-    for (int row = 0; row < 200; ++row)
-        for (int col = 0; col < 100; ++col, pos += 4)
-            addWord(page, f, u"xyz", 10 + col * 32, 20 + row * 12, 10, pos, 5);
-}
-
-void numericTable(TextPage& page)
-{
-    page.setPageSize(6200, 2500);
-    TextFontInfo* f = page.newFont(TextFontInfo());
-    int pos = 0;
-    for (int row = 0; row < 200; ++row)
-        for (int col = 0; col < 100; ++col, pos += 8) {
-            // Right-aligned numbers of 2 to 6 digits in 60-point columns.
-            std::u16string s = u"1";
-            for (int d = 0; d < 1 + (row * 7 + col * 3) % 5; ++d)
-                s += static_cast<char16_t>(u'0' + (row + col + d) % 10);
-            const double right = 60 + col * 60;
-            addWord(page, f, s, right - static_cast<double>(s.size()) * 5, 20 + row * 12, 10, pos,
-                    5);
-        }
-}
 
 // 100 tables (10 across, 10 down) of 4 columns and 50 rows: a label column and three
 // right-aligned number columns of 3 to 6 digits (shorter ones would make the page one of

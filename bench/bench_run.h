@@ -1,0 +1,64 @@
+// What the agent benchmarks share: timing a program run, the best of several runs, and the
+// generated benchmark document.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Runs the program with its arguments, standard output and error to /dev/null and the settings
+// in config_home; the wall time in seconds, or a negative value when it failed.
+inline double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
+}
+
+// The best time of `runs` runs; negative as soon as one run fails.
+inline double
+best_of(const std::vector<std::string>& args, const std::string& config_home, int runs = 3)
+{
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        const double t = timed_run(args, config_home);
+        if (t < 0)
+            return -1;
+        if (best < 0 || t < best)
+            best = t;
+    }
+    return best;
+}
+
+// Writes the benchmark document of the given number of pages (bench/mrx_bench_doc.py) to pdf;
+// false when it cannot be made.
+inline bool generate_document(const std::string& source_dir, const std::string& pdf, int pages)
+{
+    const std::string gen = "python3 '" + source_dir + "/bench/mrx_bench_doc.py' '" + pdf + "' " +
+                            std::to_string(pages);
+    return std::system(gen.c_str()) == 0;
+}
+
+} // namespace bench
