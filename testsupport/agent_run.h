@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -128,5 +129,45 @@ inline std::string capture(const std::string& cmd, int* status = nullptr)
         *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
 }
+
+#ifdef MW_FIXTURE_DIR
+// The path of a generated fixture.
+inline std::string fixture(const char* name)
+{
+    return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+#endif
+
+// A test of a console agent: every test gets a fresh folder `dir` holding the settings folder
+// `config` (for XDG_CONFIG_HOME) and the working folder `work`; all of it goes at the end, even
+// where a test took its write permissions away.
+class agent_test : public ::testing::Test
+{
+protected:
+    explicit agent_test(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    void SetUp() override
+    {
+        std::string tmpl = ::testing::TempDir() + prefix_ + "-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        config = dir / "config";
+        work = dir / "work";
+        std::filesystem::create_directories(config);
+        std::filesystem::create_directories(work);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    std::filesystem::path dir, config, work;
+
+private:
+    std::string prefix_;
+};
 
 } // namespace testsupport

@@ -26,33 +26,14 @@ const std::string kUsage = "MRXAGENT v2.1\nUsage: MRXAGENT.EXE OPTIONS\n\n"
 const std::string kCannotRead = "The program cannot read PDF document. It might be corrupted or "
                                 "does not comply with Adobe PDF format.";
 
-std::string fixture(const char* name)
-{
-    return std::string(MW_FIXTURE_DIR) + "/" + name;
-}
-
+using testsupport::fixture;
 using testsupport::read_file;
 using testsupport::run_result;
 
-class MrxAgent : public ::testing::Test
+class MrxAgent : public testsupport::agent_test
 {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = ::testing::TempDir() + "mrxagent-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        config = dir / "config";
-        work = dir / "work";
-        fs::create_directories(config);
-        fs::create_directories(work);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    MrxAgent() : agent_test("mrxagent") {}
 
     // Runs the agent in `work` with the settings in `config`; standard error is read after
     // standard output, which stays small except in the standard-output test.
@@ -64,8 +45,6 @@ protected:
 
     fs::path settings_file() const { return config / "Morrowick" / "Mirabond.reg"; }
     std::string settings() const { return read_file(settings_file()); }
-
-    fs::path dir, config, work;
 };
 
 // Runs that fail before converting: message, stream and status.

@@ -36,33 +36,14 @@ const std::string kUsage =
 const std::string kCannotRead = "The program cannot read PDF document. It might be corrupted or "
                                 "does not comply with Adobe PDF format.";
 
-std::string fixture(const char* name)
-{
-    return std::string(MW_FIXTURE_DIR) + "/" + name;
-}
-
+using testsupport::fixture;
 using testsupport::read_file;
 using testsupport::run_result;
 
-class KsxAgent : public ::testing::Test
+class KsxAgent : public testsupport::agent_test
 {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = ::testing::TempDir() + "ksxagent-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        config = dir / "config";
-        work = dir / "work";
-        fs::create_directories(config);
-        fs::create_directories(work);
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
+    KsxAgent() : agent_test("ksxagent") {}
 
     // Runs the agent in `work` with the settings in `config`; standard error is read after
     // standard output, which stays small except in the standard-output test.
@@ -75,8 +56,6 @@ protected:
     }
 
     bool settings_made() const { return fs::exists(config / "Morrowick"); }
-
-    fs::path dir, config, work;
 };
 
 // Runs that fail: message, stream and status; nothing is written and no settings are made.
