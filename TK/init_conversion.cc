@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "TK/error_handler.h"
+#include "TK/tk_except.h"
 #include "TK/tk_log.h"
 
 namespace {
@@ -25,4 +27,19 @@ init_conversion::~init_conversion()
     tk_log(2, "init_conversion::dtor");
     trace_time("Conversion ended on %02d/%02d/%04d at %02d:%02d:%02d\n");
     done_ = true;
+}
+
+void run_conversion_work(const std::function<void()>& work,
+                         const std::function<void(const std::string&)>& unexpected)
+{
+    try {
+        work();
+    } catch (const tk_final_exception&) {
+    } catch (const tk_exception& e) {
+        error_handler::instance().handle(e, true);
+    } catch (const std::exception& e) {
+        tk_log(3, "ERROR:\n%s", e.what());
+        if (unexpected)
+            unexpected(e.what());
+    }
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 class init_conversion
 {
@@ -16,3 +18,9 @@ public:
 private:
     std::atomic<bool>& done_;
 };
+
+// Runs a conversion's work and reports how it ended: a stop the wizard asked for
+// (tk_final_exception) ends it quietly; a tk_exception goes to the error handler, reported only;
+// any other failure is traced and handed to `unexpected` when one is set.
+void run_conversion_work(const std::function<void()>& work,
+                         const std::function<void(const std::string&)>& unexpected);

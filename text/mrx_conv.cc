@@ -9,7 +9,6 @@
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
 #include "PDFR/pdf_open.h"
-#include "TK/error_handler.h"
 #include "TK/init_conversion.h"
 #include "TK/tk_agent.h"
 #include "TK/tk_except.h"
@@ -90,31 +89,26 @@ void mirabix_convertor::operator()()
 {
     init_conversion scope(done);
     tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
-    try {
-        prepare_destination();
+    run_conversion_work(
+        [&] {
+            prepare_destination();
 
-        const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
-        page_count = doc->getNumPages();
-        tk_log(1, "Document has %d pages", static_cast<int>(page_count));
+            const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
+            page_count = doc->getNumPages();
+            tk_log(1, "Document has %d pages", static_cast<int>(page_count));
 
-        text_layout::TextOutputDev device(dest, true);
-        if (!device.isOk()) {
-            errno = device.openError();
-            throw tk_exception_ex();
-        }
-        while (pages_done < page_count) {
-            doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
-            device.checkWrite();
-            tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
-            ++pages_done;
-        }
-        device.finish();
-    } catch (const tk_final_exception&) {
-    } catch (const tk_exception& e) {
-        error_handler::instance().handle(e, true);
-    } catch (const std::exception& e) {
-        tk_log(3, "ERROR:\n%s", e.what());
-        if (unexpected_error)
-            unexpected_error(e.what());
-    }
+            text_layout::TextOutputDev device(dest, true);
+            if (!device.isOk()) {
+                errno = device.openError();
+                throw tk_exception_ex();
+            }
+            while (pages_done < page_count) {
+                doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
+                device.checkWrite();
+                tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
+                ++pages_done;
+            }
+            device.finish();
+        },
+        unexpected_error);
 }

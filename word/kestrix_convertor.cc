@@ -159,48 +159,45 @@ void kestrix_convertor::operator()()
     init_conversion scope(done);
     TK_ASSERT_AT(!src.empty() && !dest.empty(), kTag, 73);
     tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
-    try {
-        // Writing the destination would destroy the source before it is read.
-        check_dest_not_source(src, dest);
-        const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
-        page_count = static_cast<std::uint32_t>(doc->getNumPages());
+    run_conversion_work(
+        [&] {
+            // Writing the destination would destroy the source before it is read.
+            check_dest_not_source(src, dest);
+            const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
+            page_count = static_cast<std::uint32_t>(doc->getNumPages());
 
-        pdf_uline_processor ulines;
-        RtfOutputDev device(dest, physLayout_mode, false, false);
-        while (pages_done < page_count) {
-            tk_check_stop();
-            const int page = static_cast<int>(pages_done) + 1;
-            try {
-                doc->displayPage(&device, page, kDpi, 0, true);
-                tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
-                std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(), &std::fclose);
-                if (!tmp)
-                    throw tk_exception("Cannot open temporary file to store graphics", 0);
-                g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
-                std::uint32_t w = 0, h = 0;
-                if (g_page_bitmap.m_pBitmapInfo) {
-                    const auto& hdr = g_page_bitmap.m_pBitmapInfo->bmiHeader;
-                    w = static_cast<std::uint32_t>(hdr.biWidth);
-                    h = static_cast<std::uint32_t>(hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight);
+            pdf_uline_processor ulines;
+            RtfOutputDev device(dest, physLayout_mode, false, false);
+            while (pages_done < page_count) {
+                tk_check_stop();
+                const int page = static_cast<int>(pages_done) + 1;
+                try {
+                    doc->displayPage(&device, page, kDpi, 0, true);
+                    tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
+                    std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(),
+                                                                        &std::fclose);
+                    if (!tmp)
+                        throw tk_exception("Cannot open temporary file to store graphics", 0);
+                    g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
+                    std::uint32_t w = 0, h = 0;
+                    if (g_page_bitmap.m_pBitmapInfo) {
+                        const auto& hdr = g_page_bitmap.m_pBitmapInfo->bmiHeader;
+                        w = static_cast<std::uint32_t>(hdr.biWidth);
+                        h = static_cast<std::uint32_t>(hdr.biHeight < 0 ? -hdr.biHeight
+                                                                        : hdr.biHeight);
+                    }
+                    write_picture_shape(RtfOutputDev::instance(), tmp.get(), w, h);
+                } catch (const tk_exception& e) {
+                    char context[32];
+                    std::snprintf(context, sizeof context, "Page %d", page);
+                    error_handler::instance().context = context;
+                    error_handler::instance().handle(e, true);
                 }
-                write_picture_shape(RtfOutputDev::instance(), tmp.get(), w, h);
-            } catch (const tk_exception& e) {
-                char context[32];
-                std::snprintf(context, sizeof context, "Page %d", page);
-                error_handler::instance().context = context;
-                error_handler::instance().handle(e, true);
+                RtfOutputDev::instance().flushPage();
+                RtfOutputDev::instance().checkWrite();
+                ++pages_done;
             }
-            RtfOutputDev::instance().flushPage();
-            RtfOutputDev::instance().checkWrite();
-            ++pages_done;
-        }
-        device.close();
-    } catch (const tk_final_exception&) {
-    } catch (const tk_exception& e) {
-        error_handler::instance().handle(e, true);
-    } catch (const std::exception& e) {
-        tk_log(3, "ERROR:\n%s", e.what());
-        if (unexpected_error)
-            unexpected_error(e.what());
-    }
+            device.close();
+        },
+        unexpected_error);
 }
