@@ -136,6 +136,22 @@ inline std::string fixture(const char* name)
 {
     return std::string(MW_FIXTURE_DIR) + "/" + name;
 }
+
+// The arguments with their first "@" standing for the test folder and their first "%" for the
+// fixture folder.
+inline std::vector<std::string> expand_places(const std::vector<std::string>& args,
+                                              const std::filesystem::path& dir)
+{
+    std::vector<std::string> out;
+    for (std::string a : args) {
+        if (auto at = a.find('@'); at != std::string::npos)
+            a.replace(at, 1, dir.string());
+        if (auto at = a.find('%'); at != std::string::npos)
+            a.replace(at, 1, MW_FIXTURE_DIR);
+        out.push_back(a);
+    }
+    return out;
+}
 #endif
 
 // A test of a console agent: every test gets a fresh folder `dir` holding the settings folder

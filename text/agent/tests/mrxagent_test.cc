@@ -101,15 +101,7 @@ TEST_F(MrxAgent, RefusedCommandLines)
          ""},
     };
     for (const refusal& c : cases) {
-        std::vector<std::string> args;
-        for (std::string a : c.args) {
-            if (auto at = a.find('@'); at != std::string::npos)
-                a.replace(at, 1, dir.string());
-            if (auto at = a.find('%'); at != std::string::npos)
-                a.replace(at, 1, MW_FIXTURE_DIR);
-            args.push_back(a);
-        }
-        const run_result r = run(args);
+        const run_result r = run(testsupport::expand_places(c.args, dir));
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.status, 255) << c.name;
