@@ -766,10 +766,13 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     else if (!obj.isNull())
         bad();
 
+    // A stencil mask may leave its depth out: it can only be 1.
     obj = lookup2(dict, "BitsPerComponent", "BPC");
-    if (!obj.isInt())
+    int bits = 1;
+    if (obj.isInt())
+        bits = obj.getInt();
+    else if (!(mask && obj.isNull()))
         bad();
-    const int bits = obj.getInt();
 
     if (mask) {
         if (bits != 1)

@@ -25,6 +25,18 @@ public:
         lineWidth = state->getLineWidth();
     }
     void endPage() override { ended = true; }
+    void drawImageMask(pdfr::GfxState* state,
+                       Object* ref,
+                       Stream* str,
+                       int width,
+                       int height,
+                       bool invert,
+                       bool inlineImg) override
+    {
+        ++masks;
+        pdfr::OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
+    }
+    long masks = 0;
     long saves = 0;
     long restores = 0;
     long strokes = 0;
@@ -64,6 +76,18 @@ TEST_F(RobustEngine, SaveDepthIsBoundedAndQStaysBalanced)
     EXPECT_EQ(dev.restores, pdfr::Gfx::kMaxSaveDepth);
     EXPECT_EQ(dev.strokes, 1);
     EXPECT_EQ(dev.lineWidth, 1);
+}
+
+TEST_F(RobustEngine, StencilMaskWithoutDepthIsDrawn)
+{
+    // Stencil masks may leave BitsPerComponent out; the page must not end at them.
+    pdfr::PDFDoc doc(fixture("mask-without-depth.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    CountingDev dev;
+    doc.displayPage(&dev, 1, 72, 0, false);
+    EXPECT_EQ(dev.masks, 2);
+    EXPECT_EQ(dev.strokes, 1);
+    EXPECT_TRUE(dev.ended);
 }
 
 } // namespace
