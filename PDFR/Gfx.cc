@@ -16,6 +16,7 @@
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxResources.h"
 #include "PDFR/OutputDev.h"
+#include "TK/tk_threa.h"
 
 namespace pdfr {
 
@@ -252,6 +253,7 @@ void Gfx::go(bool topLevel)
             if (++opCount == kDumpInterval) {
                 out->dump();
                 opCount = 0;
+                tk_check_stop(); // a wizard's stop also ends a long page
             }
         } else if (numArgs < kMaxArgs) {
             args[numArgs++] = std::move(obj);

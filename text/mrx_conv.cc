@@ -13,6 +13,7 @@
 #include "TK/tk_agent.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
+#include "TK/tk_threa.h"
 #include "TK/tk_utils.h"
 #include "text/TextOutputDev.h"
 
@@ -103,6 +104,7 @@ void mirabix_convertor::operator()()
                 throw tk_exception_ex();
             }
             while (pages_done < page_count) {
+                tk_check_stop(); // a wizard's stop ends the run between pages
                 doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
                 device.checkWrite();
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));

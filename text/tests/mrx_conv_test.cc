@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "PDFR/GlobalParams.h"
 #include "TK/error_handler.h"
+#include "TK/tk_threa.h"
 #include "text/TextOutputDev.h"
 #include "text/mrx_conv.h"
 #include "text/tests/text_page_helpers.h"
@@ -95,6 +97,35 @@ TEST_F(MirabixConvertor, ConvertsEveryPageAndCountsThem)
     const std::string text = read_file(dir / "out.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\x0c'), 3);
     EXPECT_NE(text.find("\x0c\r\n\x0c\r\n"), std::string::npos) << "the empty page";
+}
+
+// The wizard's worker thread runs the converter as its task without owning it.
+struct converter_thread : tk_thread
+{
+    tk_runnable* conv;
+    explicit converter_thread(tk_runnable* c) : tk_thread(false), conv(c) {}
+    tk_runnable* create_task() override { return conv; }
+};
+
+TEST_F(MirabixConvertor, AStopEndsTheRunQuietlyBetweenPages)
+{
+    mirabix_convertor conv;
+    conv.src = fixture("text-400-pages.pdf");
+    conv.dest = (dir / "out.txt").string();
+    converter_thread worker(&conv);
+    worker.start();
+    for (int i = 0; i < 20000 && conv.pages_done < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(conv.pages_done, 1) << "the run never started";
+    worker.stop(); // requests the stop and waits for the worker
+    EXPECT_TRUE(conv.done);
+    EXPECT_EQ(conv.page_count, 400);
+    EXPECT_LT(conv.pages_done, 400);
+    EXPECT_TRUE(reports.empty()) << "a stop is no failure";
+    EXPECT_FALSE(worker.failure());
+    const std::string text = read_file(dir / "out.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\x0c'), static_cast<long>(conv.pages_done))
+        << "the pages written before the stop are whole";
 }
 
 TEST_F(MirabixConvertor, ProgressIsTruncatedToWholePercents)
