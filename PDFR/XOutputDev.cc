@@ -433,25 +433,34 @@ void XOutputDev::stroke(GfxState* state)
     const int width = penWidth(state->transformWidth(state->getLineWidth()));
     const int style = state->getLineDashLength() > 0 ? gdi::kPenDash : gdi::kPenSolid;
     const gdi::COLORREF color = strokeColorRef(state);
-    const bool drawing = graphicsOn();
 
-    if (n == 1 && pdf_uline_processor::exists() &&
-        pdf_uline_processor::instance().set_points(pointsUsed, pathPoints.data())) {
-        tk_log(1, "GOT POSSIBLE UNDERLINE!");
-        if (drawing)
-            pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-                color, pathPoints.data(), pathGroups[0].length, 0, width, style));
-        else
-            pdf_uline_processor::instance().process_line(nullptr);
+    if (handToUnderlineDetector(n, color, 0, width, style))
         return;
-    }
 
-    if (!drawing) {
+    if (!graphicsOn()) {
         tk_log(1, "PDF drawing is OFF");
         return;
     }
     for (const PathGroup& g : pathGroups)
         XDrawLines(state, curClip, color, pathPoints.data() + g.start, g.length, 0, width, style);
+}
+
+// A flat one-subpath path goes to the underline detector instead of being painted: with
+// drawing on as a pending record (painted later unless it underlines text), with drawing off as
+// nothing to paint. True when the detector took the path.
+bool XOutputDev::handToUnderlineDetector(
+    int subpaths, gdi::COLORREF color, int fillMode, int width, int style)
+{
+    if (subpaths != 1 || !pdf_uline_processor::exists() ||
+        !pdf_uline_processor::instance().set_points(pointsUsed, pathPoints.data()))
+        return false;
+    tk_log(1, "GOT POSSIBLE UNDERLINE!");
+    if (graphicsOn())
+        pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
+            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style));
+    else
+        pdf_uline_processor::instance().process_line(nullptr);
+    return true;
 }
 
 void XOutputDev::fill(GfxState* state)
@@ -478,21 +487,12 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
         return;
 
     const gdi::COLORREF color = fillColorRef(state);
-    const bool drawing = graphicsOn();
 
-    if (n == 1 && pdf_uline_processor::exists() &&
-        pdf_uline_processor::instance().set_points(pointsUsed, pathPoints.data())) {
-        tk_log(1, "GOT POSSIBLE UNDERLINE!");
-        if (drawing)
-            pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-                color, pathPoints.data(), pathGroups[0].length,
-                evenOdd ? gdi::kAlternate : gdi::kWinding, 1, gdi::kPenSolid));
-        else
-            pdf_uline_processor::instance().process_line(nullptr);
+    if (handToUnderlineDetector(n, color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1,
+                                gdi::kPenSolid))
         return;
-    }
 
-    if (!drawing) {
+    if (!graphicsOn()) {
         tk_log(1, "PDF drawing is OFF");
         return;
     }

@@ -153,6 +153,8 @@ protected:
 
 private:
     void doFill(GfxState* state, bool evenOdd);
+    bool
+    handToUnderlineDetector(int subpaths, gdi::COLORREF color, int fillMode, int width, int style);
     void doClip(GfxState* state, bool evenOdd);
     // Appends a subpath's points; curves are flattened.
     void flattenSubpath(const ::GfxSubpath* subpath, const double* ctm);
