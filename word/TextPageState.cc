@@ -162,7 +162,7 @@ void TextPage::beginWord(pdfr::GfxState* state, double x0, double y0)
     w->color[0] = colToDbl(rgb.r);
     w->color[1] = colToDbl(rgb.g);
     w->color[2] = colToDbl(rgb.b);
-    w->classify(measure_ ? measure_ : widthGetterBlank, measureCtx_);
+    w->classify(measure_ ? measure_ : widthGetterBlank, measureCtx_, fontTable_);
     tk_log(3, ">> Got avg font width=%f", font ? font->avgWidth : 0.0);
     tk_log(3, ">> Got font size=%f", fontSize);
     curWord = w;
