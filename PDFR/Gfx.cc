@@ -181,15 +181,20 @@ Gfx::Gfx(XRef* xrefA,
     }
 }
 
+void Gfx::finish()
+{
+    if (failed)
+        return;
+    failed = true;
+    while (state->hasSaves()) {
+        state = state->restore();
+        out->restoreState(state);
+    }
+    out->endPage();
+}
+
 Gfx::~Gfx()
 {
-    if (!failed) {
-        while (state->hasSaves()) {
-            state = state->restore();
-            out->restoreState(state);
-        }
-        out->endPage();
-    }
     // Deleting the state deletes the states saved under it.
     delete state;
 }

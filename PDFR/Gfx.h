@@ -88,6 +88,10 @@ public:
     // The page ends by an exception raised outside the interpreter (a device's drawLink):
     // the destructor then only releases, as after a failure inside it.
     void abandon() { failed = true; }
+    // The regular end of the page: restoreState for every state still saved, then the device's
+    // endPage, which may throw (a page file that cannot be written). Afterwards, or after a
+    // failure, the destructor only releases: it never calls the device.
+    void finish();
 
     GfxState* getState() { return state; }
     OutputDev* getOutputDev() { return out; }

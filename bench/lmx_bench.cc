@@ -51,8 +51,7 @@ int main(int argc, char** argv)
         {"lmxagent --no_graph --no_pict",
          {LMX_AGENT_PATH, "--src=" + pdf, "--dest=" + (dir / "plain").string(), "--no_graph",
           "--no_pict"}},
-        {"pdftohtml -c",
-         {"pdftohtml", "-c", "-q", pdf, (dir / "pdftohtml" / "bench").string()}},
+        {"pdftohtml -c", {"pdftohtml", "-c", "-q", pdf, (dir / "pdftohtml" / "bench").string()}},
         {"pdftoppm -r 100 -jpeg",
          {"pdftoppm", "-r", "100", "-jpeg", pdf, (dir / "jpeg" / "p").string()}},
     };
