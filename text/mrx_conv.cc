@@ -8,6 +8,7 @@
 
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "TK/init_conversion.h"
 #include "TK/tk_agent.h"
@@ -105,7 +106,9 @@ void mirabix_convertor::operator()()
             }
             while (pages_done < page_count) {
                 tk_check_stop(); // a wizard's stop ends the run between pages
-                doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
+                // A turned page is laid out in the quarter turn its text reads in.
+                const int page = static_cast<int>(pages_done) + 1;
+                doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page), false);
                 device.checkWrite();
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                 ++pages_done;

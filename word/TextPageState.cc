@@ -156,6 +156,8 @@ void TextPage::beginWord(pdfr::GfxState* state, double x0, double y0)
     const double* ctm = state->getCTM();
     const double yBase = x0 * ctm[1] + y0 * ctm[3] + ctm[5];
     TextWord* w = newWord(x0, y0, yBase, charPos, font, fontSize);
+    w->originX = x0 * ctm[0] + y0 * ctm[2] + ctm[4];
+    w->originY = yBase;
     tk_log(3, "TextWord::ctor");
     GfxRGB rgb;
     state->getFillRGB(&rgb);
