@@ -7,6 +7,7 @@
 
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
+#include "PDFR/GlyphText.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_log.h"
@@ -218,7 +219,8 @@ void TextPage::addChar(pdfr::GfxState* state,
 
     if (!curWord)
         beginWord(state, x, y);
-    if (c == 127)
+    const std::shared_ptr<pdfr::GfxFont>& gf = state->getFont();
+    if (pdfr::isDeleteGlyph(!gf || !gf->isCIDFont(), c, u, uLen))
         return; // DEL opens a word but adds nothing
 
     // The advance without character and word spacing.
