@@ -9,6 +9,7 @@
 #include "PDFR/GfxState.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/Link.h"
+#include "PDFR/link_area.h"
 #include "PDFR/PBMOutputDev.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
@@ -89,7 +90,6 @@ void HtmOutputDev::startPage(int pageNumArg, pdfr::GfxState* state)
     inner->startPage(pageNumArg, state);
     tk_log(2, "TextPage::startPage ");
     text.clear();
-    origins.clear();
     if (state)
         text.setPageSize(state->getPageWidth(), state->getPageHeight());
     else
@@ -103,30 +103,12 @@ void HtmOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
     if (!link->isOk())
         return;
     const LinkAction* action = link->getAction();
-
-    // The rectangle in default user space, through the default matrix into device space.
-    double x1, y1, x2, y2;
-    link->getRect(&x1, &y1, &x2, &y2);
-    const auto& m = defCTM;
-    const double xs[2] = {x1, x2}, ys[2] = {y1, y2};
-    double dxMin = INFINITY, dxMax = -INFINITY, dyMin = INFINITY, dyMax = -INFINITY;
-    for (double x : xs)
-        for (double y : ys) {
-            const double dx = m[0] * x + m[2] * y + m[4];
-            const double dy = m[1] * x + m[3] * y + m[5];
-            dxMin = std::min(dxMin, dx);
-            dxMax = std::max(dxMax, dx);
-            dyMin = std::min(dyMin, dy);
-            dyMax = std::max(dyMax, dy);
-        }
-    for (html_layout::TextWord* w = text.words; w != nullptr; w = w->next) {
-        const auto it = origins.find(w);
-        if (it == origins.end())
-            continue;
-        const auto [ox, oy] = it->second;
-        if (dxMin <= ox && ox <= dxMax && dyMin <= oy && oy <= dyMax)
+    // Every word whose device origin lies in the link's device area, whether it began a string
+    // or was begun inside one after a blank or a gap.
+    const pdfr::link_area area = pdfr::link_device_area(*link, defCTM);
+    for (html_layout::TextWord* w = text.words; w != nullptr; w = w->next)
+        if (area.contains(w->originX, w->originY))
             w->link = action;
-    }
 }
 
 void HtmOutputDev::saveState(pdfr::GfxState* state)
@@ -203,20 +185,9 @@ void HtmOutputDev::eoClip(pdfr::GfxState* state)
     inner->eoClip(state);
 }
 
-void HtmOutputDev::recordOrigin(pdfr::GfxState* state)
-{
-    const html_layout::TextWord* w = text.curWord;
-    if (w == nullptr || origins.count(w) != 0)
-        return;
-    double dx, dy;
-    state->transform(w->x0, w->y0, &dx, &dy);
-    origins[w] = {dx, dy};
-}
-
 void HtmOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
     text.beginWord(state, state->getCurX(), state->getCurY());
-    recordOrigin(state);
 }
 
 void HtmOutputDev::endString(pdfr::GfxState* /*state*/)
@@ -244,8 +215,6 @@ void HtmOutputDev::drawChar(pdfr::GfxState* state,
         return;
     }
     text.addChar(state, x, y, dx, dy, code, u, uLen);
-    // Words the character opened (after a gap or a backward step) get their origin too.
-    recordOrigin(state);
 }
 
 void HtmOutputDev::drawImageMask(pdfr::GfxState* state,
@@ -282,6 +251,9 @@ void HtmOutputDev::endPage()
 {
     tk_log(2, "HtmOutputDev::endPage");
     const int n = pageNum;
+    // The drawing the underline detector still holds back belongs to the page picture, which
+    // the converter saves after the page; which characters are underlined does not change.
+    finish_page_picture();
     text.coalesce(scale);
 
     char name[32];

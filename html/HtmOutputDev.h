@@ -17,8 +17,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
 #include "PDFR/OutputDev.h"
 #include "PDFR/pdf_width_getter.h"
@@ -52,8 +50,8 @@ public:
     void dump() override {}
     // A valid link marks every word of the page (not yet laid out) whose origin lies in its
     // rectangle, edges included, with its action, whatever its kind; a later link wins. Both
-    // are compared in device space: the word's origin through the CTM of its text, the
-    // rectangle through the default matrix.
+    // are compared in device space: the word's origin through the CTM of its start, the
+    // rectangle through the default matrix (pdfr::link_device_area).
     void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
 
     void saveState(pdfr::GfxState* state) override;
@@ -139,8 +137,6 @@ public:
     html_layout::HtmWriteFn writeFn = html_layout::htm_output_to_file;
 
 private:
-    void recordOrigin(pdfr::GfxState* state);
-
     std::FILE* file = nullptr;
     html_layout::TextPage text;
     std::unique_ptr<pdfr::PBMOutputDev> inner;
@@ -153,6 +149,4 @@ private:
     int pageCount = 0;
     double scale = 1.0;
     html_layout::HtmMetrics* metrics = nullptr;
-    // Device origin of each word of the page, taken when the word began.
-    std::unordered_map<const html_layout::TextWord*, std::pair<double, double>> origins;
 };

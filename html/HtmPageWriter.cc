@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PDFR/GlyphText.h"
 #include "TK/tk_log.h"
 #include "html/HtmEscape.h"
 #include "html/HtmlLayout.h"
@@ -207,7 +208,7 @@ void TextPage::dumpChar(std::FILE* file, HtmWriteFn fn, char16_t ch)
     default:
         break;
     }
-    if (ch < 0x20) {
+    if (pdfr::isControlChar(ch)) {
         out.put(" ");
     } else if (ch < 0x7F) {
         const char b = static_cast<char>(ch);

@@ -151,6 +151,9 @@ public:
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     double y_base = 0;
     double x0 = 0, y0 = 0;
+    // The origin in device space (x0, y0 through the CTM of the word's start); link areas are
+    // matched against it.
+    double originX = 0, originY = 0;
     const LinkAction* link = nullptr;
     std::vector<char16_t> text; // capacity `size`, `len` used
     std::vector<double> xRight;

@@ -4,6 +4,7 @@ Prints one line per finding, "KIND<TAB>value", the value JSON-quoted (ASCII):
   SCRIPT   src and body of each script element, as {"src": ..., "body": ...}
   EVENT    every attribute whose name starts with "on", as "tag.attr=value"
   HREF     every href and src attribute value of a, area, link, img, frame, iframe, form
+  ANCHOR   each a element, as "href|text" (text with blanks and line feeds as they stand)
   TITLE    the title element's text
   TEXT     the body's text, all of it in one value (character references resolved)
 """
@@ -21,6 +22,7 @@ class Checker(HTMLParser):
         self.in_title = False
         self.title = ""
         self.text = []
+        self.anchors = []  # open a elements: [href, text]
 
     def emit(self, kind, value):
         self.out.append(kind + "\t" + json.dumps(value, ensure_ascii=True))
@@ -35,6 +37,8 @@ class Checker(HTMLParser):
             self.script = {"src": dict(attrs).get("src"), "body": ""}
         if tag == "title":
             self.in_title = True
+        if tag == "a":
+            self.anchors.append([dict(attrs).get("href") or "", ""])
 
     def handle_startendtag(self, tag, attrs):
         self.handle_starttag(tag, attrs)
@@ -47,6 +51,9 @@ class Checker(HTMLParser):
             self.script = None
         if tag == "title":
             self.in_title = False
+        if tag == "a" and self.anchors:
+            href, text = self.anchors.pop()
+            self.emit("ANCHOR", "%s|%s" % (href, text))
 
     def handle_data(self, data):
         if self.script is not None:
@@ -55,6 +62,8 @@ class Checker(HTMLParser):
             self.title += data
         else:
             self.text.append(data)
+            for a in self.anchors:
+                a[1] += data
 
 
 def main():

@@ -194,7 +194,7 @@ inline Checked checkHtml(const fs::path& file)
 }
 
 // A text as the checker quotes it (ASCII only: '"' and '\' escaped).
-inline std::string quoted(std::string_view s)
+inline std::string jsonQuoted(std::string_view s)
 {
     std::string out = "\"";
     for (char c : s) {
