@@ -7,6 +7,7 @@
 #include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/init_conversion.h"
@@ -139,7 +140,9 @@ void lumbrix_convertor::operator()()
             while (pages_done < page_count) {
                 tk_check_stop();
                 const int page = static_cast<int>(pages_done) + 1;
-                doc->displayPage(&device, page, dpi, 0, true);
+                // A turned page is laid out in the quarter turn its text reads in; the page
+                // size, the page picture and the link areas follow that turn.
+                doc->displayPage(&device, page, dpi, pdfr::page_quarter_turn(*doc, page), true);
                 tk_log(1, "Right after processing page #%d", page);
                 save_page_picture(page);
                 ++pages_done;

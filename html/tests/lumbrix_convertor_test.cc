@@ -247,6 +247,35 @@ TEST_F(Converter, WrongPasswordWritesNothing)
               (std::vector<std::string>{"index.html", "page_001.jpg", "page_002.jpg"}));
 }
 
+// A turned page is laid out in the quarter turn its text reads in: its text is HTML text (not
+// painted into the picture), and picture and page share that orientation.
+TEST_F(Converter, TurnedPagesAreLaidOutUpright)
+{
+    struct Case
+    {
+        const char* pdf;
+        const char* picture; // the picture's name: height and width in pixels
+    };
+    const Case cases[] = {
+        {"turn-rotate90.pdf", "name=\"_1100:850\""},
+        {"turn-rotate270.pdf", "name=\"_1100:850\""},
+        {"turn-drawn-turned-norotate.pdf", "name=\"_850:1100\""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "site");
+        fs::create_directory(dir / "site");
+        EXPECT_TRUE(convert(fixture(c.pdf), "site", true).empty()) << c.pdf;
+        const std::string page = read_file(dir / "site" / "index.html");
+        EXPECT_NE(page.find(c.picture), std::string::npos) << c.pdf;
+        EXPECT_NE(
+            starting(inspect(dir / "site" / "index.html"), "text")
+                .at(0)
+                .find("Heading of the turned page Every word of this line reads left to right"),
+            std::string::npos)
+            << c.pdf;
+    }
+}
+
 TEST_F(Converter, DocumentWithoutPages)
 {
     fs::create_directory(dir / "pages");
