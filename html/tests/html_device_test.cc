@@ -4,6 +4,7 @@
 // special glyphs are written as characters, the page picture keeps its last held-back rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -80,10 +81,9 @@ TEST(HtmlDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegan)
 {
     Displayed d("word-links-whole.pdf");
     d.show(1);
-    const Checked c = checkHtml(d.file);
-    const auto anchors = c.of("ANCHOR");
+    const auto anchors = starting(inspect(d.file), "anchor");
     auto has = [&](const std::string& href, const std::string& text) {
-        return c.has("ANCHOR", jsonQuoted(href + "|" + text));
+        return std::count(anchors.begin(), anchors.end(), href + "|" + text) == 1;
     };
     EXPECT_TRUE(has("http://example.com/middle", " link")) << ::testing::PrintToString(anchors);
     EXPECT_TRUE(has("http://example.com/end", " linkend"));
@@ -99,16 +99,16 @@ TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
 {
     Displayed d("word-links.pdf");
     d.show(1);
-    const Checked first = checkHtml(d.file);
-    EXPECT_TRUE(first.has("ANCHOR", jsonQuoted("http://example.com/corner|Cornered")));
-    for (const std::string& a : first.of("ANCHOR"))
+    const auto first = starting(inspect(d.file), "anchor");
+    EXPECT_EQ(std::count(first.begin(), first.end(), "http://example.com/corner|Cornered"), 1);
+    for (const std::string& a : first)
         EXPECT_EQ(a.find("outside"), std::string::npos) << a;
     d.show(2);
-    EXPECT_TRUE(checkHtml(d.file).has("ANCHOR",
-                                      jsonQuoted("http://example.com/flipped|Flipped target")));
+    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+              std::vector<std::string>{"http://example.com/flipped|Flipped target"});
     d.show(3);
-    EXPECT_TRUE(
-        checkHtml(d.file).has("ANCHOR", jsonQuoted("http://example.com/scaled|Scaled target")));
+    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+              std::vector<std::string>{"http://example.com/scaled|Scaled target"});
 }
 
 TEST(HtmlDevice, GlyphsBeyondPlainTextAreWrittenAsCharacters)
