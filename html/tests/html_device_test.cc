@@ -38,7 +38,7 @@ public:
         char name[32];
         std::snprintf(name, sizeof name, "page_%03d.html", page);
         file = cwd.path / name;
-        return readFile(file);
+        return read_file(file);
     }
 
     pdfr::GlobalParams params;

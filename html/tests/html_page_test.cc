@@ -21,7 +21,7 @@ void expectGolden(const std::string& name, const std::string& actual)
         fs::create_directories(golden.parent_path());
         writeFile(golden, actual);
     }
-    EXPECT_EQ(actual, readFile(golden)) << name << ": rerun with MW_UPDATE_GOLDEN=1, review diff";
+    EXPECT_EQ(actual, read_file(golden)) << name << ": rerun with MW_UPDATE_GOLDEN=1, review diff";
 }
 
 struct GoldenCase

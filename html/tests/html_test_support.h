@@ -59,13 +59,7 @@ public:
     std::vector<Segment> underlines;
 };
 
-inline std::string readFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::read_file;
 
 inline void writeFile(const fs::path& p, const std::string& text)
 {
@@ -121,7 +115,7 @@ struct HandDevice
         dev.endPage();
         char name[32];
         std::snprintf(name, sizeof name, "page_%03d.html", n);
-        return readFile(fs::exists(name) ? fs::path(name) : fs::path("index.html"));
+        return read_file(fs::exists(name) ? fs::path(name) : fs::path("index.html"));
     }
 
     TempCwd cwd;
