@@ -53,6 +53,30 @@ public:
             visit(1, 0, size_, b, e, bound, f);
     }
 
+    // The first position from `from` on whose value is at least bound; size() when none.
+    size_t firstAtLeast(size_t from, double bound) const
+    {
+        size_t node = from + size_;
+        if (from >= size_)
+            return size_;
+        if (t_[node] >= bound)
+            return from;
+        // Up until a right sibling holds such a value, then down to its first leaf.
+        for (;;) {
+            while (node & 1) { // a right child: go up
+                node >>= 1;
+                if (node == 0)
+                    return size_;
+            }
+            ++node; // the right sibling
+            if (t_[node] >= bound)
+                break;
+        }
+        while (node < size_)
+            node = t_[2 * node] >= bound ? 2 * node : 2 * node + 1;
+        return node - size_;
+    }
+
     // The value of a tree node (1 is the root, 2n and 2n + 1 its children; leaves from size()).
     double node(size_t i) const { return t_[i]; }
     size_t size() const { return size_; }

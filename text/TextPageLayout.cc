@@ -5,11 +5,13 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <queue>
 #include <unordered_map>
 
 #include "TK/tk_log.h"
 #include "layout/MaxTree.h"
 #include "layout/OrderedInsert.h"
+#include "layout/SliceIndex.h"
 #include "text/TextPage.h"
 
 namespace text_layout {
@@ -110,17 +112,11 @@ void TextPage::coalesce()
 // duplicates it; deleting one changes nothing for the others, so this is the repeated search
 // for the first duplicate. The window is searched by slices of 64 words sorted by yMin, since a
 // duplicate's top lies within 0.2 sizes (a page of many words at one x would otherwise compare
-// each with all).
+// each with all; layout/SliceIndex.h).
 void TextPage::removeDuplicates()
 {
     const size_t n = words_.size();
-    constexpr size_t kSlice = 64;
-    std::vector<std::vector<std::pair<double, size_t>>> slices((n + kSlice - 1) / kSlice);
-    for (size_t j = 0; j < n; ++j)
-        if (!std::isnan(words_[j]->yMin))
-            slices[j / kSlice].push_back({words_[j]->yMin, j});
-    for (auto& slice : slices)
-        std::sort(slice.begin(), slice.end());
+    const layout_common::SliceIndex byTop(n, [&](size_t j) { return words_[j]->yMin; });
     std::vector<char> gone(n, 0);
 
     for (size_t i = 0; i < n; ++i) {
@@ -145,22 +141,13 @@ void TextPage::removeDuplicates()
                 std::fabs(o.xMax - w.xMax) < kDupMaxPrimaryDelta * fs)
                 gone[j] = 1;
         };
-        for (size_t j = i + 1; j < end;) {
-            const size_t slice = j / kSlice;
-            const size_t sliceEnd = std::min(n, (slice + 1) * kSlice);
-            if (j % kSlice != 0 || sliceEnd > end || !std::isfinite(dy) || !(dy >= 0) ||
-                !std::isfinite(w.yMin)) {
-                check(j++); // a part of a slice: word by word
-                continue;
-            }
-            // A whole slice: only the words whose top lies near w's (twice the distance, so
-            // that rounding cannot leave one out; check() decides).
-            const auto& sl = slices[slice];
-            auto it =
-                std::lower_bound(sl.begin(), sl.end(), std::make_pair(w.yMin - 2 * dy, size_t{0}));
-            for (; it != sl.end() && it->first <= w.yMin + 2 * dy; ++it)
-                check(it->second);
-            j = sliceEnd;
+        if (std::isfinite(dy) && dy >= 0 && std::isfinite(w.yMin)) {
+            // Only words whose top lies near w's (twice the distance, so that rounding cannot
+            // leave one out; check() decides).
+            byTop.forEachNear(i + 1, end, w.yMin - 2 * dy, w.yMin + 2 * dy, check);
+        } else {
+            for (size_t j = i + 1; j < end; ++j)
+                check(j);
         }
     }
     size_t kept = 0;
@@ -339,16 +326,70 @@ private:
 // A word with a size of 0 or less fits no line; a word whose own keys are not finite tries
 // every line. Among the candidates the best fit wins, the earlier line on a tie, as in the scan
 // of all lines.
+//
+// Words come in x order, so a line whose last word ends further left of the current word than
+// the line's largest gap (0.95 fs0 × maxSpaceWidth) can take no later word either: it leaves
+// both indexes (a page of many short lines side by side would otherwise offer a whole row to
+// every word).
 void TextPage::buildLines()
 {
     constexpr double kBaseReach = kSameBaseline * kLineSizeRatio * 1.01; // × fs1
-    std::multimap<double, size_t> byBase;
+    using BaseIndex = std::multimap<double, size_t>;
+    BaseIndex byBase;
+    std::vector<BaseIndex::iterator> baseEntry; // per line, or end()
     ScriptIndex scripts;
     std::vector<size_t> candidates;
+
+    // Lines by the x beyond which they are out of reach; an entry is valid while its line has
+    // taken no further word (version).
+    struct Reach
+    {
+        double x;
+        size_t line;
+        unsigned version;
+        bool operator>(const Reach& o) const { return x > o.x; }
+    };
+    std::priority_queue<Reach, std::vector<Reach>, std::greater<Reach>> reach;
+    std::vector<unsigned> version;
+    std::vector<Reach> retry;
+    auto gapLimit = [&](const TextLine& line) {
+        const TextWord& last = *line.words.back();
+        const double maxSpace = last.font ? last.font->maxSpaceWidth : 1.5;
+        return kLineMaxGap * line.fontSize * maxSpace;
+    };
+    auto schedule = [&](size_t k) {
+        const TextLine& line = *lineList_[k];
+        const double x = line.words.back()->xMax + gapLimit(line);
+        if (std::isfinite(x))
+            reach.push({x, k, version[k]});
+    };
+    auto retire = [&](double xMin) {
+        retry.clear();
+        while (!reach.empty() && reach.top().x < xMin) {
+            const Reach r = reach.top();
+            reach.pop();
+            if (r.version != version[r.line])
+                continue; // the line has grown since
+            const TextLine& line = *lineList_[r.line];
+            // The fit's own test, word xMin - last xMax > the limit, decides.
+            if (!(xMin - line.words.back()->xMax > gapLimit(line))) {
+                retry.push_back(r);
+                continue;
+            }
+            if (baseEntry[r.line] != byBase.end()) {
+                byBase.erase(baseEntry[r.line]);
+                baseEntry[r.line] = byBase.end();
+            }
+            scripts.remove(r.line);
+        }
+        for (const Reach& r : retry)
+            reach.push(r);
+    };
 
     for (const auto& wp : words_) {
         TextWord* word = wp.get();
         const double fs1 = word->fontSize;
+        retire(word->xMin);
         const double wTop = std::min({word->yMin, word->yMax, word->yBase});
         const double wBottom = std::max({word->yMin, word->yMax, word->yBase});
         candidates.clear();
@@ -393,9 +434,11 @@ void TextPage::buildLines()
             line->len = word->len();
             lineList_.push_back(line);
             const size_t k = lineList_.size() - 1;
-            if (std::isfinite(line->yBase))
-                byBase.emplace(line->yBase, k);
+            baseEntry.push_back(std::isfinite(line->yBase) ? byBase.emplace(line->yBase, k)
+                                                           : byBase.end());
             scripts.put(k, *line);
+            version.push_back(0);
+            schedule(k);
             continue;
         }
         const double minSpace = best->font ? best->font->minSpaceWidth : 0.15;
@@ -410,6 +453,8 @@ void TextPage::buildLines()
         best->len += word->len();
         scripts.remove(bestIndex);
         scripts.put(bestIndex, *best);
+        ++version[bestIndex];
+        schedule(bestIndex);
     }
 }
 
