@@ -212,6 +212,7 @@ void TextPage::clear()
     lineStore_.clear();
     fonts_.clear();
     wordsInOrder_ = true;
+    wordsOneByOne_ = false;
     tk_log(1, "Right after deleteGList");
     pageWidth_ = pageHeight_ = 0;
     charPos_ = 0;
@@ -299,9 +300,21 @@ void TextPage::addWord(std::unique_ptr<TextWord> word)
     // horizontal position could not be ordered.
     if (!word || word->len() == 0 || std::isnan(word->xMin))
         return;
-    // Words mostly arrive in x order; the others are put in place once, by a stable sort, at
-    // the start of the layout (the order is that of inserting each after every word it does
-    // not come before).
+    // A word goes before the first word it comes before. Words mostly arrive in x order; the
+    // others are put in place once, by a stable sort, at the start of the layout: for keys that
+    // are numbers that is the same order. A top that is not a number makes the comparison no
+    // order at all; from such a word on, the page's words are inserted one by one.
+    if (!wordsOneByOne_ && std::isnan(word->yMin)) {
+        sortWords();
+        wordsOneByOne_ = true;
+    }
+    if (wordsOneByOne_) {
+        const auto at =
+            std::find_if(words_.begin(), words_.end(),
+                         [&](const std::unique_ptr<TextWord>& o) { return wordBefore(*word, *o); });
+        words_.insert(at, std::move(word));
+        return;
+    }
     if (!words_.empty() && wordBefore(*word, *words_.back()))
         wordsInOrder_ = false;
     words_.push_back(std::move(word));

@@ -251,6 +251,7 @@ private:
 
     std::vector<std::unique_ptr<TextWord>> words_; // they own the words
     bool wordsInOrder_ = true;                     // words_ is in x order
+    bool wordsOneByOne_ = false; // a word's top is not a number: insertion one by one
     std::vector<std::unique_ptr<TextLine>> lineStore_;
     std::vector<TextLine*> lineList_; // creation order, then y-x order
     std::vector<std::unique_ptr<TextBlock>> blockStore_;
