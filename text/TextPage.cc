@@ -211,6 +211,8 @@ void TextPage::clear()
     blockStore_.clear();
     lineStore_.clear();
     fonts_.clear();
+    wordsInOrder_ = true;
+    wordsOneByOne_ = false;
     tk_log(1, "Right after deleteGList");
     pageWidth_ = pageHeight_ = 0;
     charPos_ = 0;
@@ -294,18 +296,44 @@ void TextPage::endWord()
 
 void TextPage::addWord(std::unique_ptr<TextWord> word)
 {
-    if (!word || word->len() == 0)
+    // A word has a place on the page (addChar drops characters outside it); one without a
+    // horizontal position could not be ordered.
+    if (!word || word->len() == 0 || std::isnan(word->xMin))
         return;
-    const auto before = [](const std::unique_ptr<TextWord>& a, const std::unique_ptr<TextWord>& b) {
-        return a->xMin < b->xMin || (a->xMin == b->xMin && a->yMin < b->yMin);
-    };
-    // Words mostly arrive in x order: append without a search.
-    if (words_.empty() || !before(word, words_.back())) {
-        words_.push_back(std::move(word));
+    // A word goes before the first word it comes before. Words mostly arrive in x order; the
+    // others are put in place once, by a stable sort, at the start of the layout: for keys that
+    // are numbers that is the same order. A top that is not a number makes the comparison no
+    // order at all; from such a word on, the page's words are inserted one by one.
+    if (!wordsOneByOne_ && std::isnan(word->yMin)) {
+        sortWords();
+        wordsOneByOne_ = true;
+    }
+    if (wordsOneByOne_) {
+        const auto at =
+            std::find_if(words_.begin(), words_.end(),
+                         [&](const std::unique_ptr<TextWord>& o) { return wordBefore(*word, *o); });
+        words_.insert(at, std::move(word));
         return;
     }
-    auto at = std::upper_bound(words_.begin(), words_.end(), word, before);
-    words_.insert(at, std::move(word));
+    if (!words_.empty() && wordBefore(*word, *words_.back()))
+        wordsInOrder_ = false;
+    words_.push_back(std::move(word));
+}
+
+bool TextPage::wordBefore(const TextWord& a, const TextWord& b)
+{
+    return a.xMin < b.xMin || (a.xMin == b.xMin && a.yMin < b.yMin);
+}
+
+void TextPage::sortWords()
+{
+    if (wordsInOrder_)
+        return;
+    std::stable_sort(words_.begin(), words_.end(),
+                     [](const std::unique_ptr<TextWord>& a, const std::unique_ptr<TextWord>& b) {
+                         return wordBefore(*a, *b);
+                     });
+    wordsInOrder_ = true;
 }
 
 void TextPage::addChar(const TextState& state,

@@ -17,6 +17,10 @@
 
 class UnicodeMap;
 
+namespace layout_common {
+class MaxTree;
+}
+
 namespace text_layout {
 
 using Unicode16 = char16_t;
@@ -205,7 +209,8 @@ public:
     // Writes the page in physical layout through the output function.
     void dump(void* stream, TextOutputFunc func, bool physLayout) const;
 
-    // For the tests and the trace: the words before layout, the lines in page order after it.
+    // For the tests and the trace: the words (in x order once coalesce has begun), the lines in
+    // page order after the layout.
     const std::vector<std::unique_ptr<TextWord>>& wordList() const { return words_; }
     const std::vector<TextLine*>& pageLines() const { return lines_; }
     std::vector<const TextFlow*> flowList() const;
@@ -216,11 +221,19 @@ private:
     bool blockFit(const TextBlock& block, const TextLine& line) const;
     bool flowFit(const TextFlow& flow, const TextBlock& block) const;
 
+    static bool wordBefore(const TextWord& a, const TextWord& b);
+    void sortWords();
     void removeDuplicates();
     void mergeFragments();
     void buildLines();
     void buildLineText(TextLine& line) const;
     void assignColumns();
+    void underColumn(const layout_common::MaxTree& reach,
+                     const layout_common::MaxTree& ends,
+                     const std::vector<size_t>& byLeft,
+                     size_t f,
+                     double x,
+                     int* best) const;
     void sortLines();
     void findLineSpace();
     void buildBlocks();
@@ -236,7 +249,9 @@ private:
     double fontSize_ = 0;
     int nest_ = 0;
 
-    std::vector<std::unique_ptr<TextWord>> words_; // x order before layout; they own the words
+    std::vector<std::unique_ptr<TextWord>> words_; // they own the words
+    bool wordsInOrder_ = true;                     // words_ is in x order
+    bool wordsOneByOne_ = false; // a word's top is not a number: insertion one by one
     std::vector<std::unique_ptr<TextLine>> lineStore_;
     std::vector<TextLine*> lineList_; // creation order, then y-x order
     std::vector<std::unique_ptr<TextBlock>> blockStore_;

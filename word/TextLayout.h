@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -393,6 +394,7 @@ public:
     long removedWords = 0;
 
 private:
+    bool indexedInsert(TextWord* word);
     bool tryFold(TextLine* s, TextLine* q);
     TextLine* findFoldTarget(TextLine* s, TextLine* n);
 
@@ -406,6 +408,12 @@ private:
     std::deque<TextLine> linePool_;
     std::deque<TextBlock> blockPool_;
     std::deque<TextFlow> flowPool_;
+    // addWord's index of the word list by (xMin, yMin); see indexedInsert.
+    std::multimap<std::pair<double, double>, TextWord*> wordIndex_;
+    TextWord* indexHead_ = nullptr;
+    TextWord* indexLast_ = nullptr;
+    bool wordIndexOff_ = false;
+    bool wordIndexStale_ = false;
 };
 
 } // namespace word_layout

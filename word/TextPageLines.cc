@@ -2,9 +2,13 @@
 // lines, the lines' text, their y-x order and the free space on either side of each line.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
+#include "layout/MaxTree.h"
+#include "layout/SliceIndex.h"
 #include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
@@ -61,60 +65,136 @@ bool isJoinPunct(char16_t c)
 
 } // namespace
 
+namespace {
+
+// The list's words by position, and a tree of their xMin by which a scan along the list from a
+// word "while xMin < limit" is cut: the first position whose xMin is not below the limit (a
+// removed word never cuts; one whose xMin is not a number always does).
+struct WordScan
+{
+    std::vector<TextWord*> at;
+    layout_common::MaxTree xMins;
+
+    explicit WordScan(TextWord* list) : at(listed(list)), xMins(at.size())
+    {
+        for (size_t j = 0; j < at.size(); ++j)
+            xMins.set(j, std::isnan(at[j]->xMin) ? std::numeric_limits<double>::infinity()
+                                                 : at[j]->xMin);
+    }
+    static std::vector<TextWord*> listed(TextWord* list)
+    {
+        std::vector<TextWord*> v;
+        for (TextWord* w = list; w; w = w->next)
+            v.push_back(w);
+        return v;
+    }
+    size_t end(size_t from, double limit) const
+    {
+        if (!(limit > -std::numeric_limits<double>::infinity()))
+            return from; // nothing lies below it (or the limit is not a number)
+        return std::min(at.size(), xMins.firstAtLeast(from, limit));
+    }
+    void remove(size_t j)
+    {
+        xMins.set(j, layout_common::MaxTree::kNone);
+        at[j]->next = nullptr;
+        at[j] = nullptr;
+    }
+    TextWord* relink() const
+    {
+        TextWord* head = nullptr;
+        TextWord* tail = nullptr;
+        for (TextWord* w : at) {
+            if (!w)
+                continue;
+            w->next = nullptr;
+            (tail ? tail->next : head) = w;
+            tail = w;
+        }
+        return head;
+    }
+};
+
+} // namespace
+
+// Each word removes every later word of its window (the scan from it while xMin stays below its
+// xMin + 0.1 size) that duplicates it: removing one changes the window of no other, so this is
+// the repeated search for the first duplicate. In the window only words with a top near its own
+// can match; they are found by slices sorted by yMin (layout/SliceIndex.h), since a window may
+// hold thousands of words at one x.
 TextWord* TextPage::removeDuplicates(TextWord* list)
 {
-    TextWord* w0 = list;
-    while (w0) {
+    wordIndexStale_ = true;
+    WordScan scan(list);
+    const size_t n = scan.at.size();
+    const layout_common::SliceIndex byTop(n, [&](size_t j) { return scan.at[j]->yMin; });
+    for (size_t i = 0; i < n; ++i) {
+        const TextWord* w0 = scan.at[i];
+        if (!w0)
+            continue;
         const double sz = w0->fontSize;
-        bool removed = false;
-        TextWord* prev = w0;
-        for (TextWord* w = w0->next; w && w->xMin < w0->xMin + kDupScanX * sz;
-             prev = w, w = w->next) {
-            if (sameText(*w, *w0) && std::fabs(w->yMin - w0->yMin) < kDupMaxDY * sz &&
-                std::fabs(w->yMax - w0->yMax) < kDupMaxDY * sz &&
+        const size_t end = scan.end(i + 1, w0->xMin + kDupScanX * sz);
+        const double dy = kDupMaxDY * sz;
+        auto check = [&](size_t j) {
+            const TextWord* w = scan.at[j];
+            if (w && sameText(*w, *w0) && std::fabs(w->yMin - w0->yMin) < dy &&
+                std::fabs(w->yMax - w0->yMax) < dy &&
                 std::fabs(w->xMax - w0->xMax) < kDupMaxDXR * sz) {
-                prev->next = w->next;
-                w->next = nullptr;
+                scan.remove(j);
                 ++removedWords;
-                removed = true;
-                break;
             }
+        };
+        if (std::isfinite(dy) && dy >= 0 && std::isfinite(w0->yMin)) {
+            byTop.forEachNear(i + 1, end, w0->yMin - 2 * dy, w0->yMin + 2 * dy, check);
+        } else {
+            for (size_t j = i + 1; j < end; ++j)
+                check(j);
         }
-        if (!removed)
-            w0 = w0->next;
     }
-    return list;
+    return scan.relink();
 }
 
+// A word continues another when it starts at the drawn character after the other's last: the
+// continuations are found through an index by charPos; of those within the scan's window the
+// first in list order is merged, and the search repeats for the grown word.
 TextWord* TextPage::mergeWords(TextWord* list)
 {
-    TextWord* w0 = list;
-    while (w0) {
-        if (w0->vertical != 0) {
-            w0 = w0->next;
+    wordIndexStale_ = true;
+    WordScan scan(list);
+    const size_t n = scan.at.size();
+    std::unordered_map<int, std::vector<size_t>> byCharPos;
+    for (size_t j = 0; j < n; ++j)
+        byCharPos[scan.at[j]->charPos].push_back(j);
+    for (size_t i = 0; i < n; ++i) {
+        TextWord* w0 = scan.at[i];
+        if (!w0 || w0->vertical != 0)
             continue;
-        }
         const double sz = w0->fontSize;
-        // The minimum, not the maximum, space width: a run continues only across no space.
-        const double xLimit = w0->xMax + sz * minSpaceOf(w0->font);
-        bool merged = false;
-        TextWord* prev = w0;
-        for (TextWord* w = w0->next; w && w->xMin < xLimit; prev = w, w = w->next) {
-            if (w->font == w0->font && std::fabs(w->fontSize - sz) < kMergeMaxDSize &&
-                std::fabs(w->y_base - w0->y_base) < kMergeMaxDBase &&
-                w->charPos == w0->charPos + w0->charLen) {
-                w0->merge(*w);
-                prev->next = w->next;
-                w->next = nullptr;
-                ++removedWords;
-                merged = true;
+        for (;;) {
+            const auto found = byCharPos.find(w0->charPos + w0->charLen);
+            if (found == byCharPos.end())
                 break;
+            // The minimum, not the maximum, space width: a run continues only across no space.
+            const size_t end = scan.end(i + 1, w0->xMax + sz * minSpaceOf(w0->font));
+            size_t match = n;
+            const std::vector<size_t>& next = found->second;
+            for (auto it = std::upper_bound(next.begin(), next.end(), i);
+                 it != next.end() && *it < end; ++it) {
+                const TextWord* w = scan.at[*it];
+                if (w && w->font == w0->font && std::fabs(w->fontSize - sz) < kMergeMaxDSize &&
+                    std::fabs(w->y_base - w0->y_base) < kMergeMaxDBase) {
+                    match = *it;
+                    break;
+                }
             }
+            if (match == n)
+                break;
+            w0->merge(*scan.at[match]);
+            scan.remove(match);
+            ++removedWords;
         }
-        if (!merged)
-            w0 = w0->next;
     }
-    return list;
+    return scan.relink();
 }
 
 double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gapOut) const

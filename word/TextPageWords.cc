@@ -1,5 +1,7 @@
 // The page as the arena of its records, and the state-free half of word building: the word
 // list in xy order, closing words and clearing the page.
+#include <cmath>
+
 #include "TK/tk_log.h"
 #include "word/TextLayout.h"
 
@@ -97,6 +99,8 @@ void TextPage::addWord(TextWord* word)
             word->next = words;
             words = word;
         }
+    } else if (indexedInsert(word)) {
+        // placed through the index
     } else {
         // Words arriving in xy order go right after the last one without a search; equal
         // words keep their arrival order.
@@ -117,6 +121,49 @@ void TextPage::addWord(TextWord* word)
             words = word;
     }
     lastAdded = word;
+}
+
+// The list is in xy order, which for keys that are numbers is a strict weak order: the scan's
+// place (after every word the new one is not before) is the upper bound of its key. The index
+// holds the list's words by key while the list is changed by addWord alone; it is rebuilt when
+// the list was changed otherwise, and given up for the page when a key is not a number (the
+// scan then places every word, as it always did).
+bool TextPage::indexedInsert(TextWord* word)
+{
+    if (wordIndexOff_)
+        return false;
+    if (std::isnan(word->xMin) || std::isnan(word->yMin)) {
+        wordIndexOff_ = true;
+        wordIndex_.clear();
+        return false;
+    }
+    if (words != indexHead_ || lastAdded != indexLast_ || wordIndexStale_) {
+        wordIndex_.clear();
+        wordIndexStale_ = false;
+        TextWord* prev = nullptr;
+        for (TextWord* w = words; w; prev = w, w = w->next) {
+            if (std::isnan(w->xMin) || std::isnan(w->yMin) || (prev && w->xyBefore(*prev))) {
+                wordIndexOff_ = true;
+                wordIndex_.clear();
+                return false;
+            }
+            wordIndex_.emplace_hint(wordIndex_.end(), std::make_pair(w->xMin, w->yMin), w);
+        }
+    }
+    const auto key = std::make_pair(word->xMin, word->yMin);
+    const auto at = wordIndex_.upper_bound(key);
+    if (at == wordIndex_.begin()) {
+        word->next = words;
+        words = word;
+    } else {
+        TextWord* prev = std::prev(at)->second;
+        word->next = prev->next;
+        prev->next = word;
+    }
+    wordIndex_.emplace_hint(at, key, word);
+    indexHead_ = words;
+    indexLast_ = word;
+    return true;
 }
 
 void TextPage::clear()
@@ -140,6 +187,9 @@ void TextPage::clear()
     lines = nullptr;
     flows = nullptr;
     removedWords = 0;
+    wordIndex_.clear();
+    indexHead_ = indexLast_ = nullptr;
+    wordIndexOff_ = wordIndexStale_ = false;
 }
 
 } // namespace word_layout

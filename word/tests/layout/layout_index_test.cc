@@ -218,5 +218,203 @@ TEST(LineBuildingIndex, SameLinesAsTryingEveryLine)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The word list: insertion through the index, duplicate removal and word merging against the
+// plain scans (written out here as they were).
+
+struct RandomWord
+{
+    double x, y, fs;
+    int charPos, charLen, font;
+    std::u16string text;
+    bool nanTop;
+};
+
+// Words on a few x only (long windows at one x), repeated with small offsets (duplicates),
+// continued right after their end (continuations), in random drawing order; some pages have a
+// top that is not a number.
+std::vector<RandomWord> randomWords(unsigned seed, int n)
+{
+    std::mt19937 rng(seed);
+    auto real = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
+    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    const std::u16string texts[] = {u"ab", u"cde", u"f", u"ab"};
+    std::vector<RandomWord> out;
+    int pos = 0;
+    for (int i = 0; i < n; ++i) {
+        RandomWord w;
+        w.x = seed % 2 ? pick(0, 3) * 100 : pick(0, 40) * 12 + real(-1, 1);
+        w.y = 40 + pick(0, 60) * 11 + (pick(0, 3) == 0 ? real(-2, 2) : 0);
+        w.fs = pick(0, 6) == 0 ? real(4, 20) : 10;
+        w.font = pick(0, 1);
+        w.text = texts[pick(0, 3)];
+        w.charPos = pos;
+        w.charLen = static_cast<int>(w.text.size()) + pick(0, 1);
+        pos += w.charLen;
+        w.nanTop = seed % 5 == 0 && pick(0, 40) == 0;
+        out.push_back(w);
+        const int extra = pick(0, 5);
+        if (extra == 0) { // drawn again, a little off
+            RandomWord d = w;
+            d.x += real(-1.2, 1.2);
+            d.y += real(-2.5, 2.5);
+            d.charPos = pos;
+            pos += d.charLen;
+            out.push_back(d);
+        } else if (extra == 1) { // continued by another string
+            RandomWord c = w;
+            c.x = w.x + 5 * static_cast<double>(w.text.size()) + real(-0.5, 2.5);
+            c.y += pick(0, 3) == 0 ? 0.03 : 0;
+            c.charPos = w.charPos + w.charLen;
+            c.text = u"zz";
+            c.charLen = 2;
+            pos = c.charPos + c.charLen;
+            out.push_back(c);
+        }
+    }
+    std::shuffle(out.begin(), out.end(), rng);
+    return out;
+}
+
+std::vector<TextWord*> makeWords(TextPage& page, const std::vector<RandomWord>& rs)
+{
+    TextFontInfo* fonts[2] = {page.newFont(TextFontInfo(1.0, 0.5)),
+                              page.newFont(TextFontInfo(1.0, 0.9))};
+    std::vector<TextWord*> out;
+    for (const RandomWord& r : rs) {
+        TextWord* w = page.newWord(r.x, r.y, r.y, r.charPos, fonts[r.font], r.fs);
+        double x = r.x;
+        for (char16_t c : r.text) {
+            w->addChar(x, r.y, 0.5 * r.fs, 0, c);
+            x += 0.5 * r.fs;
+        }
+        w->charLen = r.charLen;
+        if (r.nanTop)
+            w->yMin = std::nan("");
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The plain insertion: from the last inserted word when it is before the new one, else from the
+// start, before the first word the new one is before.
+void plainAdd(TextWord*& head, TextWord*& lastAdded, TextWord* word)
+{
+    TextWord* prev = nullptr;
+    TextWord* w = head;
+    if (lastAdded && lastAdded->xyBefore(*word)) {
+        prev = lastAdded;
+        w = lastAdded->next;
+    }
+    while (w && !word->xyBefore(*w)) {
+        prev = w;
+        w = w->next;
+    }
+    word->next = w;
+    (prev ? prev->next : head) = word;
+    lastAdded = word;
+}
+
+TextWord* plainRemoveDuplicates(TextWord* list, long* removed)
+{
+    for (TextWord* w0 = list; w0;) {
+        const double sz = w0->fontSize;
+        bool found = false;
+        TextWord* prev = w0;
+        for (TextWord* w = w0->next; w && w->xMin < w0->xMin + 0.1 * sz; prev = w, w = w->next) {
+            if (w->str() == w0->str() && std::fabs(w->yMin - w0->yMin) < 0.2 * sz &&
+                std::fabs(w->yMax - w0->yMax) < 0.2 * sz &&
+                std::fabs(w->xMax - w0->xMax) < 0.1 * sz) {
+                prev->next = w->next;
+                w->next = nullptr;
+                ++*removed;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            w0 = w0->next;
+    }
+    return list;
+}
+
+TextWord* plainMergeWords(TextWord* list, long* removed)
+{
+    for (TextWord* w0 = list; w0;) {
+        if (w0->vertical != 0) {
+            w0 = w0->next;
+            continue;
+        }
+        const double sz = w0->fontSize;
+        const double xLimit = w0->xMax + sz * (w0->font ? w0->font->minSpaceWidth : 0.15);
+        bool merged = false;
+        TextWord* prev = w0;
+        for (TextWord* w = w0->next; w && w->xMin < xLimit; prev = w, w = w->next) {
+            if (w->font == w0->font && std::fabs(w->fontSize - sz) < 0.05 &&
+                std::fabs(w->y_base - w0->y_base) < 0.05 &&
+                w->charPos == w0->charPos + w0->charLen) {
+                w0->merge(*w);
+                prev->next = w->next;
+                w->next = nullptr;
+                ++*removed;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            w0 = w0->next;
+    }
+    return list;
+}
+
+// A list as text: each word's characters, charLen and position.
+std::vector<std::string> describe(const TextWord* list)
+{
+    std::vector<std::string> out;
+    for (const TextWord* w = list; w; w = w->next) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, " %d %d %.17g %.17g", w->charPos, w->charLen, w->xMin,
+                      w->yMin);
+        out.push_back(utf8(w->str()) + buf);
+    }
+    return out;
+}
+
+TEST(WordListIndex, SameListAndCleanUpAsThePlainScans)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        const std::vector<RandomWord> rs = randomWords(seed, seed % 3 == 0 ? 1500 : 400);
+        TextPage indexed, plain;
+        const std::vector<TextWord*> a = makeWords(indexed, rs);
+        const std::vector<TextWord*> b = makeWords(plain, rs);
+        TextWord* head = nullptr;
+        TextWord* last = nullptr;
+        for (size_t i = 0; i < a.size(); ++i) {
+            indexed.addWord(a[i]);
+            plainAdd(head, last, b[i]);
+            if (i == a.size() / 2 && seed % 4 == 0) {
+                // The list changed by a pass in the middle of the page: the index follows.
+                indexed.words = indexed.removeDuplicates(indexed.words);
+                long ignored = 0;
+                head = plainRemoveDuplicates(head, &ignored);
+            }
+        }
+        ASSERT_EQ(describe(indexed.words), describe(head)) << "insertion, seed " << seed;
+
+        long removed = 0;
+        indexed.removedWords = 0;
+        TextWord* w1 = indexed.removeDuplicates(indexed.words);
+        TextWord* p1 = plainRemoveDuplicates(head, &removed);
+        ASSERT_EQ(describe(w1), describe(p1)) << "duplicates, seed " << seed;
+        w1 = indexed.mergeWords(w1);
+        p1 = plainMergeWords(p1, &removed);
+        ASSERT_EQ(describe(w1), describe(p1)) << "continuations, seed " << seed;
+        EXPECT_EQ(indexed.removedWords, removed) << "seed " << seed;
+        EXPECT_GT(removed, 0) << "seed " << seed;
+    }
+}
+
 } // namespace
 } // namespace word_layout::testing

@@ -362,8 +362,9 @@ TEST(WordBuilding, TextAboveThePageFoldsByLeadings)
         p.show(100, 822, u"x"); // device y -30
         p.page.endWord();
         ASSERT_EQ(p.page.words != nullptr, c.kept) << c.leading;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_DOUBLE_EQ(p.page.words->y_base, c.yBase);
+        }
     }
 }
 
