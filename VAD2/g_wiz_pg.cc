@@ -127,17 +127,27 @@ QWidget* wizard_page::ctrl(int id) const
 void wizard_page::enable_ctrl(int id, bool enable)
 {
     tk_log(1, "wizard_page::enable_ctrl(%d=%d)", id, int(enable));
-    if (QWidget* control = ctrl(id)) {
-        control->setEnabled(enable);
-        if (enable)
-            control->setFocus();
-    }
+    enable_ctrl(ctrl(id), enable);
+}
+
+void wizard_page::enable_ctrl(QWidget* control, bool enable)
+{
+    if (control == nullptr)
+        return;
+    control->setEnabled(enable);
+    if (enable)
+        control->setFocus();
 }
 
 bool wizard_page::invert_chbox(int id)
 {
     tk_log(1, "wizard_page::invert_chbox(%d)", id);
-    auto* box = qobject_cast<QAbstractButton*>(ctrl(id));
+    return invert_chbox(ctrl(id));
+}
+
+bool wizard_page::invert_chbox(QWidget* control)
+{
+    auto* box = qobject_cast<QAbstractButton*>(control);
     TK_ASSERT_AT(box != nullptr && box->isCheckable(), G_WIZ_PG_TAG, kInvertFailedLine);
     const bool state = !box->isChecked();
     box->setChecked(state);
@@ -146,13 +156,18 @@ bool wizard_page::invert_chbox(int id)
 
 void wizard_page::set_bold_font(int id)
 {
+    set_bold_font(ctrl(id));
+}
+
+void wizard_page::set_bold_font(QWidget* control)
+{
     if (bold_font_ == nullptr) {
         // 10 points at the screen's resolution, as the dialog manager would size it.
         bold_font_ = new QFont(QStringLiteral("Verdana"));
         bold_font_->setPixelSize(mul_div(10, logicalDpiY(), 72));
         bold_font_->setWeight(QFont::Bold);
     }
-    if (QWidget* control = ctrl(id))
+    if (control != nullptr)
         control->setFont(*bold_font_);
 }
 

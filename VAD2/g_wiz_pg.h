@@ -103,10 +103,14 @@ public:
 
     // Enables or disables the control; an enabled control also takes the focus.
     void enable_ctrl(int id, bool enable);
-    // Sets the check box to the opposite of its state; returns the new state.
+    void enable_ctrl(QWidget* control, bool enable);
+    // Sets the check box to the opposite of its state; returns the new state. A control that is
+    // not a check box is an internal error.
     bool invert_chbox(int id);
+    bool invert_chbox(QWidget* control);
     // Gives the control the page's bold title font (10-point "Verdana", weight 700).
     void set_bold_font(int id);
+    void set_bold_font(QWidget* control);
     // Text of an edit or label control, at most max_chars characters (as a fixed buffer reads).
     std::string ctrl_text(int id, int max_chars = 259) const;
     void set_ctrl_text(int id, const std::string& text);

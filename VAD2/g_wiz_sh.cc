@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -407,8 +409,11 @@ void wizard_shell::go_to(int index, direction dir)
         current_ = i;
         stack_->setCurrentWidget(page);
         help_->setEnabled(page->has_help());
-        if (guarded([page] { return page->OnSetActive(); }, false) || failure_)
+        if (guarded([page] { return page->OnSetActive(); }, false) || failure_) {
+            if (!failure_)
+                schedule_screenshot();
             return;
+        }
     }
     // No page took the activation: the page that was left stays, with its buttons.
     if (leaving != nullptr) {
@@ -416,6 +421,33 @@ void wizard_shell::go_to(int index, direction dir)
         stack_->setCurrentWidget(leaving);
         apply_page_buttons(leaving);
     }
+}
+
+void wizard_shell::schedule_screenshot()
+{
+    // For review: with MW_WIZARD_SCREENSHOTS naming a folder, every page shown is saved there
+    // as "<program>-<nn>-page<id>.png", once its activation has been painted.
+    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    const int sequence = ++screenshots_;
+    const int id = pages_[current_]->resource_id();
+    auto save = [this, folder, sequence, id] {
+        const wizard_page* page = current_page();
+        if (page == nullptr || page->resource_id() != id)
+            return;
+        const QString name = QStringLiteral("%1-%2-page%3.png")
+                                 .arg(QCoreApplication::applicationName())
+                                 .arg(sequence, 2, 10, QLatin1Char('0'))
+                                 .arg(id);
+        QDir().mkpath(folder);
+        grab().save(QDir(folder).filePath(name));
+    };
+    // A shown wizard is drawn as it stands; the first page once the window is up.
+    if (isVisible())
+        save();
+    else
+        QTimer::singleShot(0, this, save);
 }
 
 void wizard_shell::set_cur_sel_id(int resource_id)

@@ -127,6 +127,7 @@ private:
     int index_of(int resource_id) const;
     template <class F> auto guarded(F&& f, decltype(f()) on_failure) -> decltype(f());
     void apply_page_buttons(const wizard_page* page);
+    void schedule_screenshot();
 
     static inline wizard_shell* registered_ = nullptr;
 
@@ -139,6 +140,7 @@ private:
     QTimer timer_;
     std::vector<wizard_page*> pages_;
     int current_ = -1;
+    int screenshots_ = 0;
     std::exception_ptr failure_;
 
     QStackedWidget* stack_;
