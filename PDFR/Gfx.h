@@ -88,6 +88,10 @@ public:
     // The page ends by an exception raised outside the interpreter (a device's drawLink):
     // the destructor then only releases, as after a failure inside it.
     void abandon() { failed = true; }
+    // The regular end of the page: restoreState for every state still saved, then the device's
+    // endPage, which may throw (a page file that cannot be written). Afterwards, or after a
+    // failure, the destructor only releases: it never calls the device.
+    void finish();
 
     GfxState* getState() { return state; }
     OutputDev* getOutputDev() { return out; }
@@ -234,6 +238,10 @@ private:
     // Levels saved by q, and the q passed over beyond kMaxSaveDepth still waiting for their Q.
     int saveDepth = 0;
     int savesSkipped = 0;
+    // Inside a form or an annotation appearance: the two counts when it began. Its Q cannot go
+    // below them (it restores only what it saved itself); at its end both return to them.
+    int formSaveFloor = 0;
+    int formSkipFloor = 0;
     // Set when an exception left the page: the destructor then only releases.
     bool failed = false;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <Object.h> // before Array.h, whose inline uses need it first
@@ -56,6 +57,51 @@ GfxColor zeroColor()
     return color;
 }
 
+// Widest range a colour component can have in any colour space (Lab's a and b, an ICC Range, an
+// index); the fixed-point form (× 65536 in an int) holds up to 32767.
+constexpr double kAnyComponentMax = 32767;
+
+// A colour operand as a fixed-point component. The value is first kept within [lo, hi] (NaN
+// counts as lo): a value far outside would overflow the conversion.
+GfxColorComp toComp(double v, double lo = 0, double hi = 1)
+{
+    if (!(v == v))
+        v = lo;
+    return dblToCol(std::clamp(v, lo, hi));
+}
+
+// The range of component i of a colour space: 0 ... 1 for the device spaces, Separation and
+// DeviceN; the space's own for Lab, ICC-based and Indexed ones.
+void componentRange(const GfxColorSpace* cs, int i, double* lo, double* hi)
+{
+    *lo = 0;
+    *hi = 1;
+    if (!cs || i < 0 || i >= gfxColorMaxComps || i >= cs->getNComps())
+        return;
+    double low[gfxColorMaxComps], range[gfxColorMaxComps];
+    for (int k = 0; k < gfxColorMaxComps; ++k) {
+        low[k] = 0;
+        range[k] = 1;
+    }
+    // An index beyond the table paints black: the top index is the end of the range.
+    const int maxIndex = cs->getMode() == csIndexed
+                             ? static_cast<const GfxIndexedColorSpace*>(cs)->getIndexHigh()
+                             : 255;
+    cs->getDefaultRanges(low, range, maxIndex);
+    if (!std::isfinite(low[i]) || !std::isfinite(range[i]))
+        return;
+    *lo = std::clamp(std::min(low[i], low[i] + range[i]), -kAnyComponentMax, kAnyComponentMax);
+    *hi = std::clamp(std::max(low[i], low[i] + range[i]), -kAnyComponentMax, kAnyComponentMax);
+}
+
+// A colour operand of sc, scn, SC or SCN for component i of the space.
+GfxColorComp toComp(double v, const GfxColorSpace* cs, int i)
+{
+    double lo, hi;
+    componentRange(cs, i, &lo, &hi);
+    return toComp(v, lo, hi);
+}
+
 } // namespace
 
 //------------------------------------------------------------------------
@@ -75,10 +121,13 @@ void Gfx::opSave(Object*, int)
 
 void Gfx::opRestore(Object*, int)
 {
-    if (savesSkipped > 0) {
+    if (savesSkipped > formSkipFloor) {
         --savesSkipped;
         return;
     }
+    // A form's Q without its own q would pop a state saved outside the form: ignored.
+    if (formDepth > 0 && saveDepth <= formSaveFloor)
+        return;
     if (saveDepth > 0)
         --saveDepth;
     // Without a saved state the state stays as it is; the device is told all the same.
@@ -166,7 +215,7 @@ void Gfx::opSetFillGray(Object args[], int)
     GfxColor color = zeroColor();
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceGrayColorSpace>());
-    color.c[0] = dblToCol(args[0].getNum());
+    color.c[0] = toComp(args[0].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -176,7 +225,7 @@ void Gfx::opSetStrokeGray(Object args[], int)
     GfxColor color = zeroColor();
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceGrayColorSpace>());
-    color.c[0] = dblToCol(args[0].getNum());
+    color.c[0] = toComp(args[0].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -187,7 +236,7 @@ void Gfx::opSetFillCMYKColor(Object args[], int)
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceCMYKColorSpace>());
     for (int i = 0; i < 4; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -198,7 +247,7 @@ void Gfx::opSetStrokeCMYKColor(Object args[], int)
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceCMYKColorSpace>());
     for (int i = 0; i < 4; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -209,7 +258,7 @@ void Gfx::opSetFillRGBColor(Object args[], int)
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
     for (int i = 0; i < 3; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -220,7 +269,7 @@ void Gfx::opSetStrokeRGBColor(Object args[], int)
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
     for (int i = 0; i < 3; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -263,7 +312,7 @@ void Gfx::opSetFillColor(Object args[], int numArgs)
     GfxColor color = *state->getFillColor();
     state->setFillPattern(nullptr);
     for (int i = 0; i < numArgs; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum(), state->getFillColorSpace(), i);
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -273,7 +322,7 @@ void Gfx::opSetStrokeColor(Object args[], int numArgs)
     GfxColor color = *state->getStrokeColor();
     state->setStrokePattern(nullptr);
     for (int i = 0; i < numArgs; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum(), state->getStrokeColorSpace(), i);
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -295,7 +344,7 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
         if (numArgs > 1) {
             for (int i = 0; i < numArgs && i < 4; ++i) {
                 if (args[i].isNum())
-                    color.c[i] = dblToCol(args[i].getNum());
+                    color.c[i] = toComp(args[i].getNum(), -kAnyComponentMax, kAnyComponentMax);
             }
             tell();
         }
@@ -311,7 +360,7 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
         state->setStrokePattern(nullptr);
     for (int i = 0; i < numArgs && i < 4; ++i) {
         if (args[i].isNum())
-            color.c[i] = dblToCol(args[i].getNum());
+            color.c[i] = toComp(args[i].getNum(), cs, i);
     }
     tell();
 }
@@ -669,7 +718,7 @@ void Gfx::doAxialShFill(GfxAxialShading* shading)
         }
         GfxColor mid = zeroColor();
         for (int k = 0; k < nComps; ++k)
-            mid.c[k] = (c0.c[k] + c1.c[k]) / 2;
+            mid.c[k] = static_cast<GfxColorComp>((std::int64_t(c0.c[k]) + c1.c[k]) / 2);
         double uxa, uya, vxa, vya, uxb, uyb, vxb, vyb;
         ends(ta[i], &uxa, &uya, &vxa, &vya);
         ends(ta[j], &uxb, &uyb, &vxb, &vyb);

@@ -51,8 +51,9 @@ void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog
         gfx->abandon();
         throw;
     }
-    // restoreState for every state still saved, then endPage.
-    gfx.reset();
+    // restoreState for every state still saved, then endPage; a failure of the device's page
+    // end travels to the caller like any other failure of the page.
+    gfx->finish();
 }
 
 void PDFDoc::displayPage(OutputDev* out, int page, double dpi, int rotate, bool doLinks)

@@ -138,3 +138,11 @@ bool tk_regk::serialize_string(const char* name, std::string& value, bool save)
     value = buffer.data();
     return true;
 }
+
+bool tk_regk::serialize_secret(const char* name, std::string& value, bool save)
+{
+    if (!save)
+        return serialize_string(name, value, false);
+    std::string nothing;
+    return serialize_string(name, nothing, true);
+}

@@ -71,6 +71,9 @@ public:
     // Saves the text, or loads it: a missing, unreadable or size-0 value leaves the string as
     // it was and returns false; else the string takes the stored text up to its first NUL.
     bool serialize_string(const char* name, std::string& value, bool save);
+    // A secret (a password): loaded like a string, but always saved as an empty text, so that
+    // it is never stored in clear; the value keeps its name and type.
+    bool serialize_secret(const char* name, std::string& value, bool save);
 
 private:
     std::string path_;

@@ -23,7 +23,15 @@ if [ -x "$build/word/agent/ksxagent" ]; then
     ran=1
 fi
 if [ -x "$build/html/agent/lmxagent" ]; then
-    "$build/html/agent/lmxagent" --src="$sample" --dest="$out/html"
-    echo "lmxagent -> $out/html/index.html"; ran=1
+    "$build/html/agent/lmxagent" --src="$sample" --dest="$out/sample-html"
+    echo "lmxagent -> $out/sample-html/index.html (frameset: open it through a web server)"
+    # One HTML file: it names its page pictures as files beside it, so they go into $out too.
+    single=$(mktemp -d)
+    "$build/html/agent/lmxagent" --src="$sample" --dest="$single" --single
+    mv "$single/index.html" "$out/sample-single.html"
+    mv "$single"/page_*.jpg "$out/"
+    rmdir "$single"
+    echo "lmxagent --single -> $out/sample-single.html"
+    ran=1
 fi
 [ $ran -eq 1 ] || echo "No agent is built yet."

@@ -101,34 +101,9 @@ void TextOutputDev::startPage(int /*pageNum*/, pdfr::GfxState* state)
     fonts.clear();
     lastFont = nullptr;
     lastDesc = nullptr;
-    unrotate = {1, 0, 0, 1, 0, 0};
-    if (state == nullptr) {
-        text->setPageSize(0, 0);
-        return;
-    }
-    // A page with a /Rotate is laid out as it was written, not as it is turned on the device:
-    // the layout reads text left to right, and a turned page would give it reversed or
-    // vertical lines. The matrix takes device points of the turned page back to the page's
-    // own orientation (w, h: the turned page's size).
-    const double w = state->getPageWidth();
-    const double h = state->getPageHeight();
-    switch (state->getRotate()) {
-    case 90:
-        unrotate = {0, -1, 1, 0, 0, w};
-        text->setPageSize(h, w);
-        break;
-    case 180:
-        unrotate = {-1, 0, 0, -1, w, h};
-        text->setPageSize(w, h);
-        break;
-    case 270:
-        unrotate = {0, 1, -1, 0, h, 0};
-        text->setPageSize(h, w);
-        break;
-    default:
-        text->setPageSize(w, h);
-        break;
-    }
+    // The converter displays a turned page in the quarter turn its text reads in (see
+    // pdfr::page_quarter_turn), so the device lays out the page as the state gives it.
+    text->setPageSize(state ? state->getPageWidth() : 0, state ? state->getPageHeight() : 0);
 }
 
 void TextOutputDev::endPage()
@@ -199,14 +174,8 @@ TextState TextOutputDev::snapshot(pdfr::GfxState* state)
     const double* tm = state->getTextMat();
     for (int i = 0; i < 6; ++i)
         s.textMat[i] = tm[i];
-    // The page's own orientation: unrotate x CTM.
-    const auto& r = unrotate;
-    s.ctm[0] = r[0] * c[0] + r[2] * c[1];
-    s.ctm[1] = r[1] * c[0] + r[3] * c[1];
-    s.ctm[2] = r[0] * c[2] + r[2] * c[3];
-    s.ctm[3] = r[1] * c[2] + r[3] * c[3];
-    s.ctm[4] = r[0] * c[4] + r[2] * c[5] + r[4];
-    s.ctm[5] = r[1] * c[4] + r[3] * c[5] + r[5];
+    for (int i = 0; i < 6; ++i)
+        s.ctm[i] = c[i];
     s.charSpace = state->getCharSpace();
     s.wordSpace = state->getWordSpace();
     s.horizScaling = state->getHorizScaling();

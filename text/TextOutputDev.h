@@ -81,8 +81,6 @@ private:
         std::unique_ptr<TextFontDesc> desc;
     };
     std::map<const pdfr::GfxFont*, FontEntry> fonts;
-    // Device points of a turned page back to the page's own orientation (a b c d e f).
-    std::array<double, 6> unrotate{1, 0, 0, 1, 0, 0};
     const pdfr::GfxFont* lastFont = nullptr;
     const TextFontDesc* lastDesc = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PDFR/GlyphText.h"
 #include "TK/tk_log.h"
 
 namespace text_layout {
@@ -23,7 +24,6 @@ constexpr double kDefaultAscent = 0.95;
 constexpr double kDefaultDescent = 0.35;
 
 constexpr Unicode16 kBlank = 32;
-constexpr unsigned kDeleteCode = 127;
 
 } // namespace
 
@@ -60,7 +60,7 @@ double TextState::transformedFontSize() const
 //------------------------------------------------------------------------------------------------
 // TextEncoding
 
-std::string TextEncoding::encode(Unicode16 c) const
+std::string TextEncoding::encode(char32_t c) const
 {
     if (map == nullptr)
         return {};
@@ -69,7 +69,7 @@ std::string TextEncoding::encode(Unicode16 c) const
     return std::string(buf, n > 0 ? n : 0);
 }
 
-int TextEncoding::columns(Unicode16 c) const
+int TextEncoding::columns(char32_t c) const
 {
     if (unicode())
         return 1;
@@ -325,7 +325,7 @@ void TextPage::addChar(const TextState& state,
     // Outside the page (a position that is not a number, from a degenerate matrix, too).
     if (!(x1 >= 0 && x1 <= pageWidth_ && y1 >= 0 && y1 <= pageHeight_))
         return;
-    if (code == kDeleteCode)
+    if (pdfr::isDeleteGlyph(state.font == nullptr || !state.font->composite, code, u, uLen))
         return;
 
     // The advance without the spacing that the state adds after the glyph.
@@ -368,9 +368,19 @@ void TextPage::addChar(const TextState& state,
         h1 = -h1;
     }
 
-    if (uLen > 0) {
-        w1 /= uLen;
-        h1 /= uLen;
+    // The glyph's width is shared among its characters; the two halves of a surrogate pair
+    // are one character and share one place.
+    const auto pairAt = [&](int i) {
+        return i + 1 < uLen && u[i] >= 0xD800 && u[i] < 0xDC00 && u[i + 1] >= 0xDC00 &&
+               u[i + 1] < 0xE000;
+    };
+    int chars = 0;
+    for (int i = 0; i < uLen; ++i, ++chars)
+        if (pairAt(i))
+            ++i;
+    if (chars > 0) {
+        w1 /= chars;
+        h1 /= chars;
     }
     Unicode16 fallback;
     if (uLen <= 0 || (uLen == 1 && u[0] < 32 && u[0] < code)) {
@@ -380,8 +390,12 @@ void TextPage::addChar(const TextState& state,
     }
     if (!curWord_) // a nested word start kept the outer word closed
         beginWord(state, x, y);
-    for (int i = 0; i < uLen; ++i)
-        curWord_->addChar(x1 + i * w1, y1 + i * h1, w1, h1, u[i]);
+    for (int i = 0, k = 0; i < uLen; ++i, ++k) {
+        const double cx = x1 + k * w1, cy = y1 + k * h1;
+        curWord_->addChar(cx, cy, w1, h1, u[i]);
+        if (pairAt(i))
+            curWord_->addChar(cx, cy, w1, h1, u[++i]);
+    }
     ++curWord_->charLen;
     ++charPos_;
 }

@@ -61,13 +61,37 @@ struct TextEncoding
     const UnicodeMap* map = nullptr; // none: nothing is written
     TextEOL eol = TextEOL::dos_crlf;
 
-    // Bytes of one character (none when the map cannot encode it).
-    std::string encode(Unicode16 c) const;
-    // Output columns one character takes: 1 for a Unicode encoding, else its byte count.
-    int columns(Unicode16 c) const;
+    // Bytes of one code point (none when the map cannot encode it).
+    std::string encode(char32_t c) const;
+    // Output columns one code point takes: 1 for a Unicode encoding, else its byte count.
+    int columns(char32_t c) const;
     bool unicode() const;
     std::string eolText() const;
 };
+
+// The characters of a line's UTF-16 text as they are written: a surrogate pair is one code
+// point, a lone surrogate is U+FFFD, and a control character (below U+0020) is a blank, so that
+// only the page's own ends of line and form feed structure the output. f(first unit, units,
+// code point) is called once per character in order.
+template <class F> void forEachOutputChar(const std::vector<Unicode16>& text, F f)
+{
+    for (size_t i = 0; i < text.size();) {
+        const char32_t u = text[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            f(i, size_t{2}, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            i += 2;
+            continue;
+        }
+        char32_t c = u;
+        if (u >= 0xD800 && u < 0xE000)
+            c = 0xFFFD;
+        else if (u < 0x20)
+            c = 0x20;
+        f(i, size_t{1}, c);
+        ++i;
+    }
+}
 
 //------------------------------------------------------------------------------------------------
 

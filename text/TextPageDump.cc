@@ -78,8 +78,8 @@ void TextPage::dump(void* stream, TextOutputFunc func, bool physLayout) const
             for (; col < col0; ++col)
                 out += blank;
         }
-        for (char16_t c : line.text)
-            out += encoding_.encode(c);
+        forEachOutputChar(line.text,
+                          [&](size_t, size_t, char32_t c) { out += encoding_.encode(c); });
         col += line.convertedLen;
         prev = &line;
 

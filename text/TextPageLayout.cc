@@ -196,7 +196,8 @@ void TextPage::buildLines()
 }
 
 // 5. The line's characters, a blank after each word marked spaceAfter, and their columns in
-// output units (characters for a Unicode encoding, else bytes).
+// output units (characters for a Unicode encoding, else bytes), counted on the characters as
+// they are written (forEachOutputChar).
 void TextPage::buildLineText(TextLine& line) const
 {
     line.text.clear();
@@ -213,10 +214,11 @@ void TextPage::buildLineText(TextLine& line) const
     line.len = static_cast<int>(line.text.size());
     line.col.assign(line.text.size(), 0);
     int count = 0;
-    for (size_t i = 0; i < line.text.size(); ++i) {
-        line.col[i] = count;
-        count += encoding_.columns(line.text[i]);
-    }
+    forEachOutputChar(line.text, [&](size_t first, size_t units, char32_t c) {
+        for (size_t k = 0; k < units; ++k)
+            line.col[first + k] = count; // both halves of a pair stand in its column
+        count += encoding_.columns(c);
+    });
     line.convertedLen = count;
 }
 

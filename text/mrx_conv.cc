@@ -8,6 +8,7 @@
 
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "TK/init_conversion.h"
 #include "TK/tk_agent.h"
@@ -69,6 +70,20 @@ double mirabix_convertor::get_progress() const
     return static_cast<double>(pages_done * 100 / count);
 }
 
+// The output encoding must exist before anything is written: an encoding name the engine does
+// not know (a typo in pdfrc) would otherwise give an empty text for every page.
+void mirabix_convertor::check_text_encoding() const
+{
+    pdfr::GlobalParams& engine = pdfr::GlobalParams::instance();
+    if (engine.getTextEncoding() != nullptr)
+        return;
+    const std::string& name = engine.getTextEncodingName();
+    tk_log(1, "Unknown text encoding: %s", name.c_str());
+    throw tk_exception("Unknown text encoding \"" + name +
+                           "\" (textEncoding in pdfrc): the text cannot be written.",
+                       1);
+}
+
 // Checks the destination and leaves it an empty file (standard output is left alone).
 void mirabix_convertor::prepare_destination() const
 {
@@ -92,6 +107,7 @@ void mirabix_convertor::operator()()
     tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
     run_conversion_work(
         [&] {
+            check_text_encoding();
             prepare_destination();
 
             const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);
@@ -105,7 +121,9 @@ void mirabix_convertor::operator()()
             }
             while (pages_done < page_count) {
                 tk_check_stop(); // a wizard's stop ends the run between pages
-                doc->displayPage(&device, pages_done + 1, kDpi, 0, false);
+                // A turned page is laid out in the quarter turn its text reads in.
+                const int page = static_cast<int>(pages_done) + 1;
+                doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page), false);
                 device.checkWrite();
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                 ++pages_done;

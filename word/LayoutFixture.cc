@@ -386,7 +386,7 @@ void loadFixture(const LayoutFixture& fx, TextPage& page)
         w->xMax = fw.xMax;
         w->yMin = fw.yMin;
         w->yMax = fw.yMax;
-        w->classify();
+        w->classify(nullptr, nullptr, page.fontTable());
         nextPos = std::max(nextPos, pos + w->charLen + 1);
         page.addWord(w);
     }

@@ -9,6 +9,7 @@
 #include "PDFR/GfxState.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/Link.h"
+#include "PDFR/link_area.h"
 #include "PDFR/PBMOutputDev.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
@@ -105,7 +106,6 @@ void RtfOutputDev::startPage(int pageNum, pdfr::GfxState* state)
     inner->startPage(pageNum, state);
     tk_log(2, "TextPage::startPage ");
     text->clear();
-    origins.clear();
     text->setPageSize(w, h);
 }
 
@@ -120,29 +120,12 @@ void RtfOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
     if (action == nullptr || action->getKind() != actionURI)
         return;
 
-    // The rectangle in default user space, through the default matrix into device space.
-    double x1, y1, x2, y2;
-    link->getRect(&x1, &y1, &x2, &y2);
-    const auto& m = defCTM;
-    const double xs[2] = {x1, x2}, ys[2] = {y1, y2};
-    double dxMin = INFINITY, dxMax = -INFINITY, dyMin = INFINITY, dyMax = -INFINITY;
-    for (double x : xs)
-        for (double y : ys) {
-            const double dx = m[0] * x + m[2] * y + m[4];
-            const double dy = m[1] * x + m[3] * y + m[5];
-            dxMin = std::min(dxMin, dx);
-            dxMax = std::max(dxMax, dx);
-            dyMin = std::min(dyMin, dy);
-            dyMax = std::max(dyMax, dy);
-        }
-    for (word_layout::TextWord* w = text->words; w != nullptr; w = w->next) {
-        const auto it = origins.find(w);
-        if (it == origins.end())
-            continue;
-        const auto [ox, oy] = it->second;
-        if (dxMin <= ox && ox <= dxMax && dyMin <= oy && oy <= dyMax)
+    // Every word whose device origin lies in the link's device area, whether it began a
+    // string or was begun inside one after a blank or a gap.
+    const pdfr::link_area area = pdfr::link_device_area(*link, defCTM);
+    for (word_layout::TextWord* w = text->words; w != nullptr; w = w->next)
+        if (area.contains(w->originX, w->originY))
             w->link = action;
-    }
 }
 
 void RtfOutputDev::saveState(pdfr::GfxState* state)
@@ -221,15 +204,7 @@ void RtfOutputDev::eoClip(pdfr::GfxState* state)
 
 void RtfOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
-    const word_layout::TextWord* before = text->curWord;
-    const double x = state->getCurX();
-    const double y = state->getCurY();
-    text->beginWord(state, x, y);
-    if (text->curWord != nullptr && text->curWord != before) {
-        double dx, dy;
-        state->transform(x, y, &dx, &dy);
-        origins[text->curWord] = {dx, dy};
-    }
+    text->beginWord(state, state->getCurX(), state->getCurY());
 }
 
 void RtfOutputDev::endString(pdfr::GfxState* /*state*/)

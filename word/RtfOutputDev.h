@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "PDFR/OutputDev.h"
@@ -54,9 +53,10 @@ public:
     void startPage(int pageNum, pdfr::GfxState* state) override;
     void endPage() override {}
     void dump() override {}
-    // A URI link marks every word whose origin lies in its rectangle, edges included. Both are
-    // compared in device space: the word's origin through the CTM of its string, the rectangle
-    // through the default matrix. A link without an action is ignored.
+    // A URI link marks every word whose origin lies in its rectangle, edges included, whether
+    // the word began a string or was begun inside one. Both are compared in device space: the
+    // word's origin through the CTM of its start, the rectangle through the default matrix. A
+    // link without an action is ignored.
     void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
 
     void saveState(pdfr::GfxState* state) override;
@@ -158,6 +158,4 @@ private:
     bool closed = false;
     word_layout::LayoutContext context;
     word_layout::RtfMetrics* metrics = nullptr;
-    // Device origin of each word of the page, taken when its string began.
-    std::unordered_map<const word_layout::TextWord*, std::pair<double, double>> origins;
 };

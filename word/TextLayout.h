@@ -85,11 +85,13 @@ struct FaceClass
     bool italic = false;
 };
 // hasFont false: no font was set (row 1, no bold or italic). flags: font descriptor flags
-// (bit 1 fixed pitch, bit 2 serif).
+// (bit 1 fixed pitch, bit 2 serif). table: the kRtfFontRows rows searched (the HTML fork has a
+// table of its own of the same shape).
 FaceClass classifyFace(bool hasFont,
                        const std::string& fontName,
                        const std::string& descriptorName,
-                       int flags);
+                       int flags,
+                       const RtfFontRow* table = rtf_font_table);
 
 // Screen width of one blank in inches: (face, size, bold, italic). The device passes the
 // width measurer; tests pass a function of their own, or none to keep the table ratio.
@@ -129,9 +131,12 @@ public:
     // classify); yBase is the device y of the origin.
     TextWord(double x0, double y0, double yBase, int charPos, TextFontInfo* font, double fontSize);
 
-    // Classification of the word's font (table row, tag, face, bold, italic) and, when
-    // measure is given and the face name is not empty, the blank ratio measured on screen.
-    void classify(BlankMeasure measure = nullptr, void* measureCtx = nullptr);
+    // Classification of the word's font (table row, tag, face, bold, italic) against `table`
+    // and, when measure is given and the face name is not empty, the blank ratio measured on
+    // screen.
+    void classify(BlankMeasure measure = nullptr,
+                  void* measureCtx = nullptr,
+                  const RtfFontRow* table = rtf_font_table);
 
     // One character in device space: origin (x, y), advance (dx, dy). tmNegB: the text
     // matrix's second element is negative (a vertical word then gets vertical = 3).
@@ -146,6 +151,9 @@ public:
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     double y_base = 0;
     double x0 = 0, y0 = 0;
+    // The origin in device space (x0, y0 through the CTM of the word's start); link areas are
+    // matched against it.
+    double originX = 0, originY = 0;
     const LinkAction* link = nullptr;
     std::vector<char16_t> text; // capacity `size`, `len` used
     std::vector<double> xRight;
@@ -260,7 +268,8 @@ class TextPage
 {
 public:
     explicit TextPage(bool rawOrder = false);
-    ~TextPage();
+    // The HTML fork derives its page from this one, with its own line fit and analysis.
+    virtual ~TextPage();
     TextPage(const TextPage&) = delete;
     TextPage& operator=(const TextPage&) = delete;
 
@@ -293,6 +302,10 @@ public:
         measure_ = m;
         measureCtx_ = ctx;
     }
+    // The font table that word building classifies against (kRtfFontRows rows); by default
+    // rtf_font_table.
+    void setFontTable(const RtfFontRow* table) { fontTable_ = table; }
+    const RtfFontRow* fontTable() const { return fontTable_; }
 
     // ---- arena ----
     TextFontInfo* newFont(const TextFontInfo& proto);
@@ -320,10 +333,17 @@ public:
     // The passes (also called one by one by tests and by the forks).
     TextWord* removeDuplicates(TextWord* words);
     TextWord* mergeWords(TextWord* words);
-    double lineFit(const TextLine* line, const TextWord* word, double* gap) const;
+    // Score of a word against a line (-1: no fit) and the gap; buildLines takes the lowest.
+    virtual double lineFit(const TextLine* line, const TextWord* word, double* gap) const;
+    // How far (in base-line distance) buildLines looks for lines that may take a word: the
+    // lines farther away are never a fit by lineFit. Infinite: every line is tried.
+    virtual double lineFitReach(const TextWord* word) const;
     TextLine* buildLines(TextWord*& words);
     void buildLineText(TextLine* lines);
     TextLine* sortLines(TextLine* lines, double pageWidth);
+    // The second half of sortLines: xSpaceL and xSpaceR of each line of a list in y order,
+    // from the lines beside it at its height (0 and pageWidth when there are none).
+    static void setFreeSpace(TextLine* sorted, double pageWidth);
     TextLine* foldSingleWordLines(TextLine* lines);
     bool blockFit(const TextBlock* b, const TextLine* m) const;
     TextBlock* buildBlocks(TextLine* lines);
@@ -380,6 +400,7 @@ private:
     std::ostream* fixtureOut_ = nullptr;
     BlankMeasure measure_ = nullptr;
     void* measureCtx_ = nullptr;
+    const RtfFontRow* fontTable_ = rtf_font_table;
     std::deque<std::unique_ptr<TextFontInfo>> fontPool_;
     std::deque<TextWord> wordPool_;
     std::deque<TextLine> linePool_;

@@ -143,14 +143,20 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     return std::fabs(word->y_base - line->y_base);
 }
 
+double TextPage::lineFitReach(const TextWord* word) const
+{
+    constexpr double kIndexReach = kFitBase * kFitSizeRatio * 1.01;
+    return kIndexReach * word->fontSize;
+}
+
 TextLine* TextPage::buildLines(TextWord*& list)
 {
     // Lines in order of creation, and an index of the horizontal ones by base line: a line
     // can only take a word whose base line lies within 0.12 × the line's size, and the line's
-    // size is below 1.4 × the word's, so only lines within 0.168 × the word's size qualify.
-    // The index returns exactly the lines that a scan of all lines would find fitting; the
-    // best is chosen by (score, creation) as the scan would.
-    constexpr double kIndexReach = kFitBase * kFitSizeRatio * 1.01;
+    // size is below 1.4 × the word's, so only lines within 0.168 × the word's size qualify
+    // (lineFitReach; a fork whose fit reaches farther says so there). The index returns
+    // exactly the lines that a scan of all lines would find fitting; the best is chosen by
+    // (score, creation) as the scan would.
     std::vector<TextLine*> created;
     std::multimap<double, size_t> byBase;
     TextLine* head = nullptr;
@@ -166,7 +172,7 @@ TextLine* TextPage::buildLines(TextWord*& list)
         double bestScore = 0, bestGap = 0;
         const double ws = word->fontSize;
         if (word->vertical == 0 && ws > 0 && std::isfinite(word->y_base) && std::isfinite(ws)) {
-            const double reach = kIndexReach * ws;
+            const double reach = lineFitReach(word);
             auto it = byBase.lower_bound(word->y_base - reach);
             auto end = byBase.upper_bound(word->y_base + reach);
             for (; it != end; ++it) {
@@ -243,7 +249,12 @@ TextLine* TextPage::sortLines(TextLine* list, double width)
             sorted = l;
         tail = l;
     });
+    setFreeSpace(sorted, width);
+    return sorted;
+}
 
+void TextPage::setFreeSpace(TextLine* sorted, double width)
+{
     // Free space on either side: the nearest text left and right at the line's height.
     TextLine* start = sorted;
     for (TextLine* r = sorted; r; r = r->next) {
@@ -260,7 +271,6 @@ TextLine* TextPage::sortLines(TextLine* list, double width)
                 r->xSpaceR = p->xMin;
         }
     }
-    return sorted;
 }
 
 } // namespace word_layout

@@ -7,6 +7,7 @@
 
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
+#include "PDFR/GlyphText.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_log.h"
@@ -156,13 +157,15 @@ void TextPage::beginWord(pdfr::GfxState* state, double x0, double y0)
     const double* ctm = state->getCTM();
     const double yBase = x0 * ctm[1] + y0 * ctm[3] + ctm[5];
     TextWord* w = newWord(x0, y0, yBase, charPos, font, fontSize);
+    w->originX = x0 * ctm[0] + y0 * ctm[2] + ctm[4];
+    w->originY = yBase;
     tk_log(3, "TextWord::ctor");
     GfxRGB rgb;
     state->getFillRGB(&rgb);
     w->color[0] = colToDbl(rgb.r);
     w->color[1] = colToDbl(rgb.g);
     w->color[2] = colToDbl(rgb.b);
-    w->classify(measure_ ? measure_ : widthGetterBlank, measureCtx_);
+    w->classify(measure_ ? measure_ : widthGetterBlank, measureCtx_, fontTable_);
     tk_log(3, ">> Got avg font width=%f", font ? font->avgWidth : 0.0);
     tk_log(3, ">> Got font size=%f", fontSize);
     curWord = w;
@@ -216,7 +219,8 @@ void TextPage::addChar(pdfr::GfxState* state,
 
     if (!curWord)
         beginWord(state, x, y);
-    if (c == 127)
+    const std::shared_ptr<pdfr::GfxFont>& gf = state->getFont();
+    if (pdfr::isDeleteGlyph(!gf || !gf->isCIDFont(), c, u, uLen))
         return; // DEL opens a word but adds nothing
 
     // The advance without character and word spacing.

@@ -59,10 +59,10 @@ bool anyIn(const std::vector<const char*>& keys, const std::string& a, const std
 
 // First row whose entry holds `c3` at position 3 (family digit) and, unless 0, `c4` at
 // position 4 (variant digit). c3 == 0 tests position 4 only.
-int firstRow(char c3, char c4)
+int firstRow(const RtfFontRow* table, char c3, char c4)
 {
     for (int i = 0; i < kRtfFontRows; ++i) {
-        const char* e = rtf_font_table[i].entry;
+        const char* e = table[i].entry;
         if (std::strlen(e) < 5)
             continue;
         if ((c3 == 0 || e[3] == c3) && (c4 == 0 || e[4] == c4))
@@ -71,12 +71,12 @@ int firstRow(char c3, char c4)
     return 1;
 }
 
-void takeRow(FaceClass& fc, int row)
+void takeRow(const RtfFontRow* table, FaceClass& fc, int row)
 {
-    const std::string e = rtf_font_table[row].entry;
+    const std::string e = table[row].entry;
     fc.row = row;
     fc.fontTag = e.size() >= 5 ? e.substr(2, 3) : std::string();
-    fc.blankRatio = rtf_font_table[row].blankRatio;
+    fc.blankRatio = table[row].blankRatio;
     // The face name stands between the first blank and the closing ";}".
     size_t blank = e.find(' ');
     if (blank == std::string::npos || e.size() < 2 || blank + 1 > e.size() - 2)
@@ -90,17 +90,18 @@ void takeRow(FaceClass& fc, int row)
 FaceClass classifyFace(bool hasFont,
                        const std::string& fontName,
                        const std::string& descriptorName,
-                       int flags)
+                       int flags,
+                       const RtfFontRow* table)
 {
     FaceClass fc;
     if (!hasFont) {
-        takeRow(fc, firstRow(0, '0'));
+        takeRow(table, fc, firstRow(table, 0, '0'));
         return fc;
     }
     int chosen = -1;
     for (int i = 0; i < kRtfFontRows && chosen < 0; ++i)
         for (int k = 0; k < kKeywordsConsulted; ++k) {
-            const char* key = rtf_font_table[i].keywords[k];
+            const char* key = table[i].keywords[k];
             if (key && inEither(key, fontName, descriptorName)) {
                 chosen = i;
                 break;
@@ -108,17 +109,17 @@ FaceClass classifyFace(bool hasFont,
         }
     if (chosen < 0) {
         if (anyIn(kSerifKeywords, fontName, descriptorName))
-            chosen = firstRow('2', '0');
+            chosen = firstRow(table, '2', '0');
         else if (anyIn(kSansKeywords, fontName, descriptorName))
-            chosen = firstRow('1', '0');
+            chosen = firstRow(table, '1', '0');
         else if (flags & 1) // fixed pitch
-            chosen = firstRow('3', 0);
+            chosen = firstRow(table, '3', 0);
         else if (flags & 2) // serif
-            chosen = firstRow('2', 0);
+            chosen = firstRow(table, '2', 0);
         else
-            chosen = firstRow(0, '0');
+            chosen = firstRow(table, 0, '0');
     }
-    takeRow(fc, chosen);
+    takeRow(table, fc, chosen);
     fc.italic = anyIn(kItalicKeywords, fontName, descriptorName);
     fc.bold = anyIn(kBoldKeywords, fontName, descriptorName);
     return fc;
@@ -161,12 +162,12 @@ TextWord::TextWord(double ox, double oy, double yBase, int pos, TextFontInfo* f,
 {
 }
 
-void TextWord::classify(BlankMeasure measure, void* measureCtx)
+void TextWord::classify(BlankMeasure measure, void* measureCtx, const RtfFontRow* table)
 {
     FaceClass fc = font ? classifyFace(font->gfxFont != nullptr || !font->name.empty() ||
                                            !font->descriptorName.empty() || font->flags != 0,
-                                       font->name, font->descriptorName, font->flags)
-                        : classifyFace(false, "", "", 0);
+                                       font->name, font->descriptorName, font->flags, table)
+                        : classifyFace(false, "", "", 0, table);
     fontTag = fc.fontTag;
     faceName = fc.faceName;
     blankRatio = fc.blankRatio;

@@ -10,6 +10,7 @@
 #include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/error_handler.h"
@@ -172,12 +173,18 @@ void kestrix_convertor::operator()()
                 tk_check_stop();
                 const int page = static_cast<int>(pages_done) + 1;
                 try {
-                    doc->displayPage(&device, page, kDpi, 0, true);
+                    // A turned page is laid out in the quarter turn its text reads in; the
+                    // page size, the page picture and the link areas follow that turn.
+                    doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page),
+                                     true);
                     tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                     std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(),
                                                                         &std::fclose);
                     if (!tmp)
                         throw tk_exception("Cannot open temporary file to store graphics", 0);
+                    // The drawings the underline detector still holds back (the page's last
+                    // rule) belong to the picture.
+                    finish_page_picture();
                     g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
                     std::uint32_t w = 0, h = 0;
                     if (g_page_bitmap.m_pBitmapInfo) {

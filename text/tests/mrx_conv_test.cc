@@ -160,6 +160,29 @@ TEST_F(MirabixConvertor, ADestinationThatCannotBeCreatedIsAnErrorWithTheSystemsM
     EXPECT_EQ(reports, std::vector<std::string>{"1:No such file or directory"});
 }
 
+TEST_F(MirabixConvertor, AnUnknownTextEncodingIsALevelOneErrorBeforeTheDestinationIsMade)
+{
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    ::setenv("HOME", dir.c_str(), 1);
+    std::ofstream(dir / "pdfrc") << "textEncoding Latin-1\n";
+    {
+        mirabix_convertor conv;
+        conv.src = fixture("hello.pdf");
+        conv.dest = (dir / "out.txt").string();
+        conv();
+        EXPECT_TRUE(conv.done);
+        EXPECT_EQ(conv.page_count, 0) << "the document is not opened";
+    }
+    if (old_home)
+        ::setenv("HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(reports, std::vector<std::string>{"1:Unknown text encoding \"Latin-1\" (textEncoding "
+                                                "in pdfrc): the text cannot be written."});
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
 TEST_F(MirabixConvertor, SavesTheSettingsWithoutThePasswordAndLoadsThemBack)
 {
     {

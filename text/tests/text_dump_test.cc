@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "text/tests/text_page_helpers.h"
 
@@ -121,6 +124,97 @@ TEST(DumpCharacters, DeleteCodeIsDroppedAndAGlyphWithoutUnicodeIsWrittenAsItsCod
     p.page.addChar(p.state, 10, uy, 5, 0, 'R', &ctl, 1);   // a control value below the code
     p.page.endWord();
     EXPECT_EQ(p.dump(), "aQR\r\n\x0c\r\n");
+}
+
+// Glyphs whose text is not plain printable BMP text. draw() gets the page, whose font is simple
+// unless the case says composite; each glyph is 5 points wide.
+struct GlyphCase
+{
+    const char* name;
+    bool utf8;
+    bool composite;
+    std::vector<std::pair<unsigned, std::u16string>> glyphs; // code, Unicode values
+    const char* expected;
+};
+
+TEST(DumpCharacters, DeleteControlAndAstralGlyphs)
+{
+    const GlyphCase cases[] = {
+        {"glyph 127 of a two-byte font is a character",
+         true,
+         true,
+         {{'a', u"a"}, {127, u"\u30bd"}, {'b', u"b"}},
+         "a\xe3\x82\xbd"
+         "b\n\x0c\n"},
+        {"a two-byte glyph whose value is U+007F is dropped",
+         true,
+         true,
+         {{'a', u"a"}, {0x42, u"\x7f"}, {'b', u"b"}},
+         "a b\n\x0c\n"}, // its place is a gap
+        {"code 127 of a simple font is dropped whatever its value",
+         true,
+         false,
+         {{'a', u"a"}, {127, u"\u2022"}, {'b', u"b"}},
+         "a b\n\x0c\n"},
+        {"control characters without a Unicode value are blanks (UTF-8)",
+         true,
+         false,
+         {{'a', u""}, {12, u""}, {13, u""}, {10, u""}, {0, u""}, {'b', u""}},
+         "a    b\n\x0c\n"},
+        {"control values of a glyph are blanks (Latin1)",
+         false,
+         false,
+         {{'a', u"a"}, {200, u"\x0c\x0d"}, {'b', u"b"}},
+         "a  b\n\x0c\n"},
+        {"a surrogate pair is one UTF-8 character",
+         true,
+         true,
+         {{'a', u"a"}, {1, u"\U0001D400"}, {'b', u"b"}},
+         "a\xf0\x9d\x90\x80"
+         "b\n\x0c\n"},
+        {"a glyph of a pair and a letter shares its width between two characters",
+         true,
+         true,
+         {{1, u"\U0001F600x"}, {'b', u"b"}},
+         "\xf0\x9f\x98\x80"
+         "xb\n\x0c\n"},
+        {"a lone surrogate is U+FFFD in UTF-8",
+         true,
+         true,
+         {{'a', u"a"}, {1, std::u16string(1, char16_t(0xD835))}, {'b', u"b"}},
+         "a\xef\xbf\xbd"
+         "b\n\x0c\n"},
+        {"a pair that Latin1 cannot encode writes nothing",
+         false,
+         true,
+         {{'a', u"a"}, {1, u"\U0001D400"}, {'b', u"b"}},
+         "ab\n\x0c\n"},
+    };
+    for (const GlyphCase& c : cases) {
+        HandPage p({c.utf8 ? utf8Map() : latin1Map(), TextEOL::unix_lf});
+        p.font.composite = c.composite;
+        p.state.fontSize = 10;
+        p.page.updateFont(p.state);
+        const double uy = HandPage::kHeight - 100;
+        double x = 0;
+        p.page.beginWord(p.state, x, uy);
+        for (const auto& [code, u] : c.glyphs) {
+            p.page.addChar(p.state, x, uy, 5, 0, code, u.data(), static_cast<int>(u.size()));
+            x += 5;
+        }
+        p.page.endWord();
+        EXPECT_EQ(p.dump(), c.expected) << c.name;
+    }
+}
+
+TEST(DumpEncoding, AUtf8CharacterBeyondU_FFFFTakesOneColumn)
+{
+    HandPage p({utf8Map(), TextEOL::unix_lf});
+    p.text(0, 100, 10, u"a\U0001D400b"); // the pair is drawn as two glyphs here: right edges
+                                         // 5, 10, 15, 20; the line below starts under "b"
+    p.text(16, 114, 10, u"c");
+    EXPECT_EQ(p.dump(), "a\xf0\x9d\x90\x80"
+                        "b\n  c\n\x0c\n");
 }
 
 TEST(DumpCharacters, CharactersAtPositionsThatAreNotNumbersAreDropped)

@@ -266,6 +266,36 @@ TEST_F(GfxDisplay, BadImageEndsThePageAndTheNextPageIsWhole)
     }
 }
 
+// A device whose page end fails (a page file that cannot be written) hands its failure to the
+// caller of displayPage instead of ending the process from the interpreter's destructor.
+TEST_F(GfxDisplay, FailingPageEndReachesTheCallerNotTerminate)
+{
+    class failing_end : public pdfr::TraceDev
+    {
+    public:
+        void endPage() override
+        {
+            pdfr::TraceDev::endPage();
+            throw tk_exception("Cannot open destination file", 1);
+        }
+    };
+    pdfr::PDFDoc doc(fixture("interp-bad-images.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    failing_end dev;
+    try {
+        doc.displayPage(&dev, 2, 72, 0, true);
+        ADD_FAILURE() << "no failure";
+    } catch (const tk_exception& e) {
+        EXPECT_EQ(e.message(), "Cannot open destination file");
+    }
+    const std::vector<std::string> lines = dev.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "endPage"), 1);
+    pdfr::TraceDev next;
+    doc.displayPage(&next, 4, 72, 0, true);
+    ASSERT_FALSE(next.lines().empty());
+    EXPECT_EQ(next.lines().back(), "endPage");
+}
+
 TEST_F(GfxDisplay, MarkedContentCarriesAcrossPagesButNotDocuments)
 {
     {

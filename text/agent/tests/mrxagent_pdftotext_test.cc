@@ -1,6 +1,8 @@
 // mrxagent against pdftotext (poppler-utils) on the sample document and every generated fixture
-// that pdftotext reads: the conversion succeeds, every page ends with a form feed, and every word
-// pdftotext -layout -enc Latin1 finds on a page stands on the same page of our text.
+// that pdftotext reads: the conversion succeeds, every page ends with a form feed and there is
+// no other form feed, no control byte but the ends of line, and every word pdftotext -layout
+// -enc Latin1 finds on a page stands on the same page of our text; in UTF-8 the output is also
+// valid UTF-8.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -81,6 +83,57 @@ const std::string kCannotRead = "Error:\nThe program cannot read PDF document. I
 // that starts beyond it is dropped, while pdftotext reads the media box.
 const std::set<std::pair<std::string, size_t>> kCropped = {{"pages-boxes.pdf", 3}};
 
+// Strict UTF-8: shortest forms only, no surrogates, nothing beyond U+10FFFF.
+bool valid_utf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int n;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false; // cut short
+        for (int k = 1; k <= n; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// The bytes below 0x20 that a page may hold: its ends of line and form feeds. The first other
+// one found, or -1.
+int stray_control_byte(const std::string& text, const std::string& eol_bytes)
+{
+    for (char ch : text) {
+        const unsigned char b = static_cast<unsigned char>(ch);
+        if (b < 0x20 && b != 0x0c && eol_bytes.find(ch) == std::string::npos)
+            return b;
+    }
+    return -1;
+}
+
 std::vector<std::string> documents()
 {
     std::vector<std::string> docs;
@@ -98,6 +151,12 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
     const fs::path dir = tmpl;
     const std::string env =
         "XDG_CONFIG_HOME=" + shell_quote(dir.string()) + " HOME=" + shell_quote(dir.string());
+    // A second run of each document writes UTF-8 with line feeds.
+    const fs::path utf8_home = dir / "utf8";
+    fs::create_directories(utf8_home);
+    std::ofstream(utf8_home / "pdfrc") << "textEncoding UTF-8\ntextEOL unix\n";
+    const std::string utf8_env =
+        "XDG_CONFIG_HOME=" + shell_quote(dir.string()) + " HOME=" + shell_quote(utf8_home.string());
 
     int compared = 0;
     bool sample_seen = false;
@@ -113,9 +172,16 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         if (ref_status != 0)
             continue;
         const fs::path txt = dir / (name + ".txt");
-        const auto [status, out] =
-            capture(env + " " + shell_quote(MW_AGENT_PATH) + " --src=" + shell_quote(pdf) +
-                    " --dest=" + shell_quote(txt.string()));
+        const fs::path utf8_txt = dir / (name + ".utf8.txt");
+        const fs::path utf8_status_file = dir / (name + ".utf8.status");
+        // The UTF-8 run goes on beside the Latin1 run; its status lands in a file.
+        const std::string utf8_run = "(" + utf8_env + " " + shell_quote(MW_AGENT_PATH) +
+                                     " --src=" + shell_quote(pdf) + " --dest=- >" +
+                                     shell_quote(utf8_txt.string()) + " 2>/dev/null; echo $? >" +
+                                     shell_quote(utf8_status_file.string()) + ") & ";
+        const auto [status, out] = capture(
+            utf8_run + env + " " + shell_quote(MW_AGENT_PATH) + " --src=" + shell_quote(pdf) +
+            " --dest=" + shell_quote(txt.string()) + "; s=$?; wait; exit $s");
         if (status != 0 && (kRefused.count(name) || name.rfind("engine-", 0) == 0)) {
             EXPECT_EQ(out, kCannotRead) << name;
             EXPECT_EQ(status, 255) << name;
@@ -129,8 +195,23 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
                                std::istreambuf_iterator<char>());
 
         const auto ours = pages_of(mine);
-        const auto theirs = pages_of(ref);
-        EXPECT_EQ(static_cast<int>(ours.size()), pages) << name << ": form feeds";
+        // pdftotext writes the value U+007F, which the layout drops as DEL.
+        std::string ref_text = ref;
+        ref_text.erase(std::remove(ref_text.begin(), ref_text.end(), '\x7f'), ref_text.end());
+        const auto theirs = pages_of(ref_text);
+        EXPECT_EQ(std::count(mine.begin(), mine.end(), '\x0c'), pages) << name << ": form feeds";
+        EXPECT_EQ(stray_control_byte(mine, "\r\n"), -1) << name;
+
+        std::ifstream utf8_in(utf8_txt, std::ios::binary);
+        const std::string utf8((std::istreambuf_iterator<char>(utf8_in)),
+                               std::istreambuf_iterator<char>());
+        int utf8_status = -1;
+        std::ifstream(utf8_status_file) >> utf8_status;
+        EXPECT_EQ(utf8_status, 0) << name << " in UTF-8";
+        EXPECT_EQ(std::count(utf8.begin(), utf8.end(), '\x0c'), pages) << name << " in UTF-8";
+        EXPECT_EQ(stray_control_byte(utf8, "\n"), -1) << name << " in UTF-8";
+        EXPECT_TRUE(valid_utf8(utf8)) << name << " decodes as UTF-8";
+
         for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
             if (kCropped.count({name, i + 1}))
                 continue;

@@ -43,6 +43,13 @@ protected:
                                         {{"XDG_CONFIG_HOME", config.string()}});
     }
 
+    // The same with HOME set to the test folder, where the engine looks for "pdfrc".
+    run_result run_with_home(const std::vector<std::string>& args)
+    {
+        return testsupport::run_program(MW_AGENT_PATH, args, work,
+                                        {{"XDG_CONFIG_HOME", config.string()}, {"HOME", dir}});
+    }
+
     fs::path settings_file() const { return config / "Morrowick" / "Mirabond.reg"; }
     std::string settings() const { return read_file(settings_file()); }
 };
@@ -221,19 +228,30 @@ TEST_F(MrxAgent, DashWritesToStandardOutputAndCreatesNoFile)
 
 TEST_F(MrxAgent, ThePdfrcChoosesTheEndOfLineAndTheEncoding)
 {
-    // The engine reads "pdfrc" from $HOME; the child inherits HOME from here.
-    const char* old_home = std::getenv("HOME");
-    const std::string saved = old_home ? old_home : "";
-    ::setenv("HOME", dir.c_str(), 1);
+    // The engine reads "pdfrc" from $HOME.
     std::ofstream(dir / "pdfrc") << "textEOL unix\ntextEncoding UTF-8\n";
-    const run_result r = run({"--src=" + fixture("text-latin1.pdf"), "--dest=-"});
-    if (old_home)
-        ::setenv("HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("HOME");
+    const run_result r = run_with_home({"--src=" + fixture("text-latin1.pdf"), "--dest=-"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
               "Caf\xc3\xa9 M\xc3\xbcller \xe2\x80\x94 na\xc3\xafve \xe2\x80\xa2 end\n\x0c\n");
+}
+
+TEST_F(MrxAgent, AnUnknownTextEncodingIsRefusedBeforeAnythingIsWritten)
+{
+    std::ofstream(dir / "pdfrc") << "textEncoding UTF8x\n";
+    std::ofstream(dir / "kept.txt") << "earlier text";
+    const std::string message = "Error:\nUnknown text encoding \"UTF8x\" (textEncoding in pdfrc): "
+                                "the text cannot be written.\n";
+    const std::vector<std::string> dests = {(dir / "o.txt").string(), (dir / "kept.txt").string(),
+                                            "-"};
+    for (const std::string& dest : dests) {
+        const run_result r = run_with_home({"--src=" + fixture("hello.pdf"), "--dest=" + dest});
+        EXPECT_EQ(r.status, 255) << dest;
+        EXPECT_EQ(r.out, message) << dest;
+        EXPECT_EQ(r.err, "") << dest;
+    }
+    EXPECT_FALSE(fs::exists(dir / "o.txt")) << "no empty destination";
+    EXPECT_EQ(read_file(dir / "kept.txt"), "earlier text") << "an existing file is not emptied";
 }
 
 } // namespace

@@ -396,13 +396,14 @@ TEST(WordBuilding, DroppedReversedAndFallbackCharacters)
 // ---------------------------------------------------------------------------------------------
 // Font records from real fonts (layout-fonts.pdf).
 
-class FontRecords : public ::testing::Test
+// The fonts of page 1 of a fixture document.
+class FixtureFonts : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void load(const char* file)
     {
         params = std::make_unique<pdfr::GlobalParams>();
-        doc = std::make_unique<pdfr::PDFDoc>(std::string(MW_FIXTURE_DIR) + "/layout-fonts.pdf");
+        doc = std::make_unique<pdfr::PDFDoc>(std::string(MW_FIXTURE_DIR) + "/" + file);
         ASSERT_TRUE(doc->isOk());
         Dict* res = doc->getPage(1)->getResourceDict();
         ASSERT_NE(res, nullptr);
@@ -419,6 +420,12 @@ protected:
     std::unique_ptr<pdfr::GlobalParams> params;
     std::unique_ptr<pdfr::PDFDoc> doc;
     std::unique_ptr<pdfr::GfxFontDict> dict;
+};
+
+class FontRecords : public FixtureFonts
+{
+protected:
+    void SetUp() override { load("layout-fonts.pdf"); }
 };
 
 TEST_F(FontRecords, AverageWidthNamesAndTheType3Size)
@@ -460,6 +467,46 @@ TEST_F(FontRecords, AverageWidthNamesAndTheType3Size)
     EXPECT_NEAR(p.page.fontSize, 10 * 1.5 * 2, 1e-9);
     EXPECT_EQ(p.page.font->avgWidth, 0); // no average for Type 3 fonts
     EXPECT_NEAR(p.page.font->minSpaceWidth, 0.15, 1e-12);
+}
+
+// Code 127 is DEL only as a one-byte code of a simple font, or as the Unicode value U+007F:
+// glyph 127 of a composite font is a real character (chars-del.pdf: C1 is a two-byte font,
+// F1 Helvetica).
+class DeleteRule : public FixtureFonts
+{
+protected:
+    void SetUp() override { load("chars-del.pdf"); }
+};
+
+TEST_F(DeleteRule, OnlyOneByteCodesOfSimpleFontsAndTheValueU007FAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        const char* font;
+        unsigned code;
+        std::vector<std::uint16_t> u;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"glyph 127 of a two-byte font, a katakana", "C1", 127, {0x30BD}, true},
+        {"glyph 127 of a two-byte font without a Unicode value", "C1", 127, {}, false},
+        {"a two-byte glyph whose value is U+007F", "C1", 0x42, {0x7F}, false},
+        {"code 127 of a simple font, whatever its value", "F1", 127, {0x2022}, false},
+        {"code 127 of a simple font without a value", "F1", 127, {}, false},
+        {"a two-character value that starts with U+007F", "C1", 0x43, {0x7F, 0x41}, true},
+        {"an ordinary letter", "F1", 'a', {'a'}, true},
+    };
+    for (const Case& c : cases) {
+        StatePage p;
+        std::shared_ptr<pdfr::GfxFont> font = dict->lookup(c.font);
+        ASSERT_TRUE(font) << c.font;
+        p.state.setFont(font, 12);
+        p.page.updateFont(&p.state);
+        p.page.addChar(&p.state, 100, 700, 6, 0, c.code, c.u.data(), static_cast<int>(c.u.size()));
+        p.page.endWord();
+        EXPECT_EQ(p.page.words != nullptr, c.kept) << c.name;
+    }
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "word/tests/rtf/convertor_support.h"
 #include "word/tests/rtf/rtf_check.h"
@@ -182,6 +185,99 @@ TEST(RtfDevice, UriLinksMarkTheWordsTheyCoverInDeviceSpace)
         << "a word left of the rectangle is not linked";
     EXPECT_EQ(count(doc, "HYPERLINK"), 7u);
     EXPECT_TRUE(rtf_check::check(doc).ok()) << rtf_check::check(doc).text();
+}
+
+// The document's text as words, each with the target of the HYPERLINK field it stands in ("" when
+// none). Control words, braces and field instructions are no words.
+std::vector<std::pair<std::string, std::string>> linkedWords(const std::string& rtf)
+{
+    const std::string open = "{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"";
+    const std::string result = "{\\fldrslt{";
+    const std::string close = "\n}}}";
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string target, word;
+    auto endWord = [&] {
+        if (!word.empty())
+            out.emplace_back(word, target);
+        word.clear();
+    };
+    for (size_t i = 0; i < rtf.size();) {
+        if (rtf.compare(i, open.size(), open) == 0) {
+            endWord();
+            const size_t q = rtf.find('"', i + open.size());
+            target = rtf.substr(i + open.size(), q - i - open.size());
+            i = rtf.find(result, q) + result.size();
+        } else if (!target.empty() && rtf.compare(i, close.size(), close) == 0) {
+            endWord();
+            target.clear();
+            i += close.size();
+        } else if (rtf[i] == '\\' && i + 1 < rtf.size() && std::isalpha(rtf[i + 1])) {
+            endWord();
+            ++i;
+            while (i < rtf.size() && (std::isalnum(rtf[i]) || rtf[i] == '-'))
+                ++i;
+            if (i < rtf.size() && rtf[i] == ' ')
+                ++i;
+        } else if (std::isspace(static_cast<unsigned char>(rtf[i])) || rtf[i] == '{' ||
+                   rtf[i] == '}') {
+            endWord();
+            ++i;
+        } else {
+            word += rtf[i++];
+        }
+    }
+    endWord();
+    return out;
+}
+
+TEST(RtfDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegins)
+{
+    // Each case: consecutive words of the page and the target each must carry.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> words;
+    };
+    const std::string m = "http://example.com/middle", e = "http://example.com/end",
+                      g = "http://example.com/gap", w = "http://example.com/whole",
+                      t = "http://example.com/twolines";
+    const Case cases[] = {
+        {"middle of a string", {{"see", ""}, {"this", ""}, {"link", m}, {"here", ""}}},
+        {"end of a string", {{"word", ""}, {"is", ""}, {"linkend", e}}},
+        {"after a gap in a TJ array", {{"left", ""}, {"gapword", g}}},
+        {"whole string", {{"1.1.", w}, {"Introduction", w}, {"and", w}, {"overview", w}}},
+        {"first of two lines", {{"first", t}, {"line", t}, {"of", t}, {"the", t}, {"link", t}}},
+        {"second of two lines", {{"second", t}, {"line", t}, {"too", t}}},
+        {"after the links", {{"Closing", ""}, {"words", ""}, {"without", ""}}},
+    };
+    for (Mode mode : {Mode::Optimized, Mode::Exact, Mode::Flowing}) {
+        Options o;
+        o.mode = mode;
+        const Conversion c = convert(fixture("word-links-whole.pdf"), o);
+        SCOPED_TRACE(static_cast<int>(mode));
+        EXPECT_TRUE(c.reports.empty());
+        EXPECT_TRUE(rtf_check::check(c.rtf).ok()) << rtf_check::check(c.rtf).text();
+        const auto words = linkedWords(withoutPictureData(c.rtf));
+        for (const Case& k : cases) {
+            bool found = false;
+            for (size_t i = 0; !found && i + k.words.size() <= words.size(); ++i) {
+                bool same = true;
+                for (size_t j = 0; same && j < k.words.size(); ++j)
+                    same = words[i + j].first == k.words[j].first;
+                if (!same)
+                    continue;
+                found = true;
+                for (size_t j = 0; j < k.words.size(); ++j)
+                    EXPECT_EQ(words[i + j].second, k.words[j].second)
+                        << k.name << ": " << k.words[j].first;
+            }
+            EXPECT_TRUE(found) << k.name;
+        }
+        // One field per link on each of its lines (a field ends with its paragraph).
+        for (const std::string& u : {m, e, g, w})
+            EXPECT_EQ(count(c.rtf, "\"" + u + "\""), 1u) << u;
+        EXPECT_EQ(count(c.rtf, "\"" + t + "\""), 2u);
+    }
 }
 
 TEST(RtfDevice, LinksToPagesMarkNothing)

@@ -1,0 +1,106 @@
+#include "PDFR/page_turn.h"
+
+#include <cmath>
+#include <vector>
+
+#include "PDFR/GfxFont.h"
+#include "PDFR/GfxState.h"
+#include "PDFR/MarkedContent.h"
+#include "PDFR/PDFDoc.h"
+#include "TK/tk_except.h"
+#include "TK/tk_log.h"
+
+namespace pdfr {
+
+namespace {
+
+// Extra clockwise turn that brings each direction to "right": text running down the device
+// reads left to right after three quarter turns clockwise, and so on.
+constexpr int kTurnFor[4] = {0, 270, 180, 90};
+
+// Direction counting needs no resolution: one unit per point.
+constexpr double kCountDpi = 72;
+
+} // namespace
+
+void text_directions::add(double dx, double dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
+        return;
+    if (std::fabs(dx) >= std::fabs(dy))
+        ++count[dx > 0 ? right : left];
+    else
+        ++count[dy > 0 ? down : up];
+}
+
+int text_directions::turn() const
+{
+    // Candidates in order of their turn (0, 90, 180, 270), so that a tie keeps the smaller.
+    const int byTurn[4] = {right, up, left, down};
+    int best = right;
+    for (int d : byTurn)
+        if (count[d] > count[best])
+            best = d;
+    return kTurnFor[best];
+}
+
+void text_device_direction(const GfxState& state, double* dx, double* dy)
+{
+    double vx = 1, vy = 0;
+    if (const auto& font = state.getFont()) {
+        const double* fm = font->getFontMatrix();
+        vx = fm[0];
+        vy = fm[1];
+    }
+    const double* tm = state.getTextMat();
+    const double s = state.getHorizScaling() < 0 ? -1 : 1;
+    const double tx = s * (tm[0] * vx + tm[2] * vy);
+    const double ty = s * (tm[1] * vx + tm[3] * vy);
+    const double* ctm = state.getCTM();
+    *dx = ctm[0] * tx + ctm[2] * ty;
+    *dy = ctm[1] * tx + ctm[3] * ty;
+}
+
+void quarter_turn_counter::startPage(int /*pageNum*/, GfxState* /*state*/)
+{
+    directions = text_directions{};
+}
+
+void quarter_turn_counter::drawChar(GfxState* state,
+                                    double /*x*/,
+                                    double /*y*/,
+                                    double /*dx*/,
+                                    double /*dy*/,
+                                    double /*originX*/,
+                                    double /*originY*/,
+                                    CharCode code,
+                                    const Unicode16* u,
+                                    int uLen)
+{
+    const bool blank = uLen > 0 ? (uLen == 1 && u != nullptr && u[0] == 0x20) : code == 0x20;
+    if (state == nullptr || blank)
+        return;
+    double dx, dy;
+    text_device_direction(*state, &dx, &dy);
+    directions.add(dx, dy);
+}
+
+int page_quarter_turn(PDFDoc& doc, int page)
+{
+    quarter_turn_counter counter;
+    // Marked content left open carries from page to page; the count must not open it twice.
+    const std::vector<MarkedContentEntry> open = markedContentStack.entries();
+    try {
+        doc.displayPage(&counter, page, kCountDpi, 0, false);
+    } catch (const tk_exception&) {
+        // The display for the layout meets the same failure and reports it for its page.
+    }
+    markedContentStack.clear();
+    for (const MarkedContentEntry& e : open)
+        markedContentStack.push(e);
+    const int turn = counter.directions.turn();
+    tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
+    return turn;
+}
+
+} // namespace pdfr

@@ -1,0 +1,77 @@
+// The quarter turn in which a page is laid out.
+//
+// A layout reads text left to right. A page whose text runs down, up or right to left on the
+// device (a /Rotate over upright content, or content drawn turned that /Rotate sets upright
+// again, or a landscape table drawn turned without any /Rotate) is laid out in the quarter turn
+// in which most of its characters read left to right. Each drawn character counts once, by the
+// direction of its text x axis on the device as a viewer shows the page; a blank does not count.
+// A page without characters keeps the orientation a viewer shows.
+//
+// The turn is added to the page's own rotation when the page is displayed for its layout, so
+// that text, page picture, page size and link areas all come out in one orientation:
+//
+//     const int turn = pdfr::page_quarter_turn(doc, page);
+//     doc.displayPage(&device, page, dpi, turn, links);
+//
+//   reads on the device    right   down   left   up
+//   turn (clockwise)           0    270    180   90
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "PDFR/OutputDev.h"
+
+namespace pdfr {
+
+class PDFDoc;
+
+// Characters of one page counted by the way they read on the device (y growing downwards).
+struct text_directions
+{
+    enum : int { right = 0, down = 1, left = 2, up = 3 };
+    std::array<std::int64_t, 4> count{};
+
+    // Counts one character whose text x axis points along (dx, dy) on the device. A direction
+    // that is not finite or has no length counts nowhere; a diagonal goes to the nearer axis
+    // (exactly 45 degrees: the horizontal one).
+    void add(double dx, double dy);
+    // The extra clockwise turn (0, 90, 180 or 270 degrees) under which the most characters read
+    // left to right. Ties keep the smaller turn, so a page without characters, or one whose
+    // directions are evenly split with its upright text, keeps the orientation a viewer shows.
+    int turn() const;
+};
+
+// A device that only counts the characters a page draws, by their device direction.
+class quarter_turn_counter : public OutputDev
+{
+public:
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return true; }
+    bool needNonText() override { return false; }
+    void startPage(int pageNum, GfxState* state) override;
+    void drawChar(GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  CharCode code,
+                  const Unicode16* u,
+                  int uLen) override;
+
+    text_directions directions;
+};
+
+// The direction on the device of the text x axis of the state's current characters: the font
+// matrix (when a font is set), the text matrix with the sign of the horizontal scaling, then
+// the CTM, without translation.
+void text_device_direction(const GfxState& state, double* dx, double* dy);
+
+// The extra turn for displaying the page (1 to the page count) for its layout. The page is
+// interpreted once more, without links and drawing nothing; a failure inside that run (the
+// same failure the real display then reports) ends the count with what was counted so far.
+int page_quarter_turn(PDFDoc& doc, int page);
+
+} // namespace pdfr

@@ -1,0 +1,152 @@
+// HtmOutputDev: the HTML converter's output device. Text calls build the page's words in the
+// HTML layout fork's TextPage; graphics-state, path, clip and image calls go to the inner page
+// renderer, which paints the page bitmap (the converter saves it as the page's picture after
+// the page), and so do the characters that advance vertically: they are painted into the
+// picture and are not part of the HTML text. Link annotations mark the words they cover.
+//
+// At the page end the device lays the page out and writes it: one file "page_%03d.html" per
+// page, or in single-file mode one "index.html" that page 1 creates and later pages append to,
+// their tops shifted by the heights of the pages before them. The files go into the current
+// folder (the converter makes the destination folder current).
+//
+// While it exists the device is the registered tk_singleton<HtmOutputDev>; it also owns the
+// registered text width measurer that the layout uses. The underline detector must be
+// registered while pages are written.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "PDFR/OutputDev.h"
+#include "PDFR/pdf_width_getter.h"
+#include "TK/tk_singl.h"
+#include "html/HtmlLayout.h"
+
+namespace pdfr {
+class PBMOutputDev;
+}
+
+class HtmOutputDev : public tk_singleton<HtmOutputDev>, public pdfr::OutputDev
+{
+public:
+    // title: the source path as the converter holds it. single: one "index.html" for all pages.
+    // pageCount: the document's page count (the last page closes the single file; the page
+    // files name it in their title).
+    HtmOutputDev(const std::string& title, bool single, int pageCount);
+    ~HtmOutputDev() noexcept override;
+
+    bool upsideDown() override { return true; }
+    bool useDrawChar() override { return true; }
+    bool needNonText() override { return false; }
+
+    // Starts the inner renderer's page (which prepares the page bitmap), clears the text and
+    // sets the text page's size to the page's (device pixels; 0 × 0 without a state).
+    void startPage(int pageNum, pdfr::GfxState* state) override;
+    // Lays the page out and writes its HTML; the page counter advances. A page file that cannot
+    // be opened: tk_exception "Cannot open destination file", level 1; one that cannot be
+    // written completely: "Cannot write destination file", level 1.
+    void endPage() override;
+    void dump() override {}
+    // A valid link marks every word of the page (not yet laid out) whose origin lies in its
+    // rectangle, edges included, with its action, whatever its kind; a later link wins. Both
+    // are compared in device space: the word's origin through the CTM of its start, the
+    // rectangle through the default matrix (pdfr::link_device_area).
+    void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
+
+    void saveState(pdfr::GfxState* state) override;
+    void restoreState(pdfr::GfxState* state) override;
+    void updateAll(pdfr::GfxState* state) override;
+    void updateCTM(pdfr::GfxState* state,
+                   double m11,
+                   double m12,
+                   double m21,
+                   double m22,
+                   double m31,
+                   double m32) override;
+    void updateLineDash(pdfr::GfxState* state) override;
+    void updateFlatness(pdfr::GfxState* state) override;
+    void updateLineJoin(pdfr::GfxState* state) override;
+    void updateLineCap(pdfr::GfxState* state) override;
+    void updateMiterLimit(pdfr::GfxState* state) override;
+    void updateLineWidth(pdfr::GfxState* state) override;
+    void updateFillColor(pdfr::GfxState* state) override;
+    void updateStrokeColor(pdfr::GfxState* state) override;
+    void updateFillOpacity(pdfr::GfxState*) override {}
+    void updateStrokeOpacity(pdfr::GfxState*) override {}
+    void updateFont(pdfr::GfxState* state) override;
+    void updateTextMat(pdfr::GfxState*) override {}
+    void updateCharSpace(pdfr::GfxState*) override {}
+    void updateRender(pdfr::GfxState*) override {}
+    void updateRise(pdfr::GfxState*) override {}
+    void updateWordSpace(pdfr::GfxState*) override {}
+    void updateHorizScaling(pdfr::GfxState*) override {}
+    void updateTextPos(pdfr::GfxState*) override {}
+    void updateTextShift(pdfr::GfxState*, double) override {}
+
+    void stroke(pdfr::GfxState* state) override;
+    void fill(pdfr::GfxState* state) override;
+    void eoFill(pdfr::GfxState* state) override;
+    void clip(pdfr::GfxState* state) override;
+    void eoClip(pdfr::GfxState* state) override;
+
+    void beginString(pdfr::GfxState* state, const GooString* s) override;
+    void endString(pdfr::GfxState* state) override;
+    void drawChar(pdfr::GfxState* state,
+                  double x,
+                  double y,
+                  double dx,
+                  double dy,
+                  double originX,
+                  double originY,
+                  pdfr::CharCode code,
+                  const pdfr::Unicode16* u,
+                  int uLen) override;
+    void drawString(pdfr::GfxState*, const GooString*) override {}
+    // To the inner renderer while "convert pictures" is on; otherwise an inline image's data is
+    // only skipped.
+    void drawImageMask(pdfr::GfxState* state,
+                       Object* ref,
+                       Stream* str,
+                       int width,
+                       int height,
+                       bool invert,
+                       bool inlineImg) override;
+    void drawImage(pdfr::GfxState* state,
+                   Object* ref,
+                   Stream* str,
+                   int width,
+                   int height,
+                   GfxImageColorMap* colorMap,
+                   const int* maskColors,
+                   bool inlineImg) override;
+
+    // The page's text collector (tests fill and read it).
+    html_layout::TextPage& page() { return text; }
+    // The inner renderer (the converter hands it the document's cross-reference table).
+    pdfr::PBMOutputDev& renderer() { return *inner; }
+    // Number of the page written next (1 after construction).
+    int pageNumber() const { return pageNum; }
+    // The font scale the last line written left.
+    double fontScale() const { return scale; }
+    // The measurement the page writer uses; null: the screen measurer. Tests give fixed advances.
+    // Word building then measures blanks through it too.
+    void setMetrics(html_layout::HtmMetrics* m);
+
+    // The page writer's block writer (fwrite to the page file).
+    html_layout::HtmWriteFn writeFn = html_layout::htm_output_to_file;
+
+private:
+    std::FILE* file = nullptr;
+    html_layout::TextPage text;
+    std::unique_ptr<pdfr::PBMOutputDev> inner;
+    int pageNum = 1;
+    std::string title;
+    pdf_width_getter widthGetter;
+    int topOffset = 0;
+
+    bool single = false;
+    int pageCount = 0;
+    double scale = 1.0;
+    html_layout::HtmMetrics* metrics = nullptr;
+};

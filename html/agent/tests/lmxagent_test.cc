@@ -1,0 +1,273 @@
+// Acceptance of the real lmxagent program: arguments, messages (byte for byte), streams, exit
+// status and the files it writes. Every run gets its own settings folder (XDG_CONFIG_HOME),
+// which must stay empty, and working folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/agent_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUsage = "LMXAGENT v1.3\nUsage: LMXAGENT.EXE OPTIONS\n\n"
+                           "   --dest=...   path to the destination HTML document\n"
+                           "   --help       display this help message and exit\n"
+                           "   --no_graph   don't convert PDF drawing (lines, polygon, etc)\n"
+                           "   --no_pict    don't convert pictures\n"
+                           "   --pswd=...   password for the source PDF document (if any)\n"
+                           "   --single     convert PDF file into a single HTML file\n"
+                           "   --src=...    path to the source PDF document\n\n";
+const std::string kCannotRead = "The program cannot read PDF document. It might be corrupted or "
+                                "does not comply with Adobe PDF format.";
+const std::string kSourceMissing =
+    "Source file does not exist.\nPlease verify the correct file name was given.\n";
+
+const char* const kFrameFiles[] = {
+    "bookmark.html", "dfirst.gif", "dlast.gif",  "dminus.gif", "dnext.gif", "dplus.gif",
+    "dprev.gif",     "efirst.gif", "elast.gif",  "eminus.gif", "enext.gif", "eplus.gif",
+    "eprev.gif",     "func.js",    "index.html", "nav.html",   "page.gif",
+};
+
+using testsupport::fixture;
+using testsupport::read_file;
+using testsupport::run_result;
+
+std::vector<std::string> files_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The frame files and, for each page, its HTML file and picture.
+std::vector<std::string> page_set(int pages)
+{
+    std::vector<std::string> names(std::begin(kFrameFiles), std::end(kFrameFiles));
+    for (int i = 1; i <= pages; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%03d.html", i);
+        names.push_back(name);
+        std::snprintf(name, sizeof name, "page_%03d.jpg", i);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Width and height from a JPEG's first frame header; 0 x 0 when there is none.
+std::pair<int, int> jpeg_size(const std::string& jpeg)
+{
+    if (jpeg.size() < 4 || jpeg.compare(0, 2, "\xff\xd8") != 0)
+        return {0, 0};
+    auto byte = [&](size_t at) { return static_cast<std::uint8_t>(jpeg[at]); };
+    for (size_t at = 2; at + 9 < jpeg.size();) {
+        if (byte(at) != 0xff)
+            return {0, 0};
+        const int marker = byte(at + 1);
+        const size_t length = size_t(byte(at + 2)) << 8 | byte(at + 3);
+        if (marker >= 0xc0 && marker <= 0xc3)
+            return {int(byte(at + 7)) << 8 | byte(at + 8), int(byte(at + 5)) << 8 | byte(at + 6)};
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class LmxAgent : public testsupport::agent_test
+{
+protected:
+    LmxAgent() : agent_test("lmxagent") {}
+
+    run_result run(const std::vector<std::string>& args)
+    {
+        // The sanitizer build's leak checker would list its suppressions on standard error.
+        return testsupport::run_program(
+            MW_AGENT_PATH, args, work,
+            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}});
+    }
+
+    bool settings_made() const { return fs::exists(config / "Morrowick"); }
+};
+
+struct refusal
+{
+    const char* name;
+    std::vector<std::string> args; // "@" stands for the test folder, "%" for the fixtures
+    std::string out, err;
+};
+
+TEST_F(LmxAgent, RefusedCommandLines)
+{
+    std::ofstream(dir / "file.html") << "a file";
+    const refusal cases[] = {
+        {"no arguments", {}, "", kUsage},
+        {"seven arguments",
+         {"--single", "--single", "--single", "--single", "--single", "--single", "--single"},
+         "",
+         kUsage},
+        {"--help stops at once", {"--src=%/hello.pdf", "--help", "--dest=@/out"}, "", kUsage},
+        {"a positional argument", {"--src=%/hello.pdf", "@/out"}, "", kUsage},
+        {"--dest without its equals sign is positional",
+         {"--src=%/hello.pdf", "--dest"},
+         "",
+         kUsage},
+        {"no source", {"--dest=@/out", "--single"}, "", "You must specify the source file\n"},
+        {"a missing source", {"--src=@/none.pdf", "--dest=@/out"}, "", kSourceMissing},
+        {"a source that is a folder", {"--src=@", "--dest=@/out"}, "", kSourceMissing},
+        {"no destination", {"--src=%/hello.pdf"}, "", "You must specify the destination path\n"},
+        {"a destination that is a file",
+         {"--src=%/hello.pdf", "--dest=@/file.html"},
+         "",
+         "You must enter path to the resulting HTML files, not a file name\n"},
+        {"a destination below a file",
+         {"--src=%/hello.pdf", "--dest=@/file.html/out"},
+         "",
+         "File exists\n"},
+    };
+    for (const refusal& c : cases) {
+        const run_result r = run(testsupport::expand_places(c.args, dir));
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.name << ": nothing made";
+        EXPECT_FALSE(settings_made()) << c.name;
+    }
+    EXPECT_EQ(read_file(dir / "file.html"), "a file");
+    EXPECT_EQ(kUsage.size(), 419u);
+}
+
+// The document is opened by the conversion, after the destination folder was made: it stays,
+// empty.
+TEST_F(LmxAgent, DocumentsThatDoNotOpen)
+{
+    const refusal cases[] = {
+        {"a wrong password",
+         {"--src=%/encrypted-rc4-128.pdf", "--pswd=wrong", "--dest=@/out"},
+         "Error:\nIncorrect password\n",
+         ""},
+        {"no password",
+         {"--src=%/encrypted-rc4-128.pdf", "--dest=@/out"},
+         "Error:\nIncorrect password\n",
+         ""},
+        {"a damaged document",
+         {"--src=%/damaged-not-pdf.pdf", "--dest=@/out"},
+         "Error:\n" + kCannotRead + "\n",
+         ""},
+    };
+    for (const refusal& c : cases) {
+        const run_result r = run(testsupport::expand_places(c.args, dir));
+        EXPECT_EQ(r.out, c.out) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_TRUE(fs::is_directory(dir / "out")) << c.name;
+        EXPECT_TRUE(fs::is_empty(dir / "out")) << c.name;
+        fs::remove_all(dir / "out");
+    }
+    EXPECT_FALSE(settings_made());
+}
+
+TEST_F(LmxAgent, NewFolderChainGetsThePageSet)
+{
+    const fs::path out = dir / "new" / "a.b" / "c";
+    const run_result r =
+        run({"--src=" + fixture("html-page-heights.pdf"), "--dest=" + out.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(files_in(out), page_set(3));
+    EXPECT_EQ(count(read_file(out / "nav.html"), "\n    var lastpage = 3;\n"), 1u);
+    EXPECT_EQ(jpeg_size(read_file(out / "page_001.jpg")), std::make_pair(850, 1100));
+    EXPECT_EQ(jpeg_size(read_file(out / "page_002.jpg")),
+              std::make_pair(850, 833)); // rounded; the page file says ceil
+    EXPECT_EQ(jpeg_size(read_file(out / "page_003.jpg")), std::make_pair(850, 556));
+    EXPECT_NE(read_file(out / "page_002.html").find("src=\"page_002.jpg\""), std::string::npos);
+    EXPECT_FALSE(settings_made());
+    EXPECT_TRUE(files_in(work).empty()) << "nothing written outside the destination";
+}
+
+// Relative paths are taken against the folder the agent was started in, although the
+// conversion runs in the destination folder.
+TEST_F(LmxAgent, RelativeSourceAndDestination)
+{
+    fs::create_directories(work / "docs");
+    fs::copy_file(fixture("hello.pdf"), work / "docs" / "hello.pdf");
+    const run_result r = run({"--dest=site", "--src=docs/hello.pdf"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(files_in(work / "site"), page_set(1));
+    EXPECT_NE(read_file(work / "site" / "page_001.html").find("/docs/hello.pdf"), std::string::npos)
+        << "the title names the source by its full path";
+}
+
+TEST_F(LmxAgent, UserOrOwnerPasswordOpensTheDocument)
+{
+    for (const char* pswd : {"user", "owner"}) {
+        const fs::path out = dir / pswd;
+        const run_result r = run({"--src=" + fixture("encrypted-rc4-128.pdf"),
+                                  "--dest=" + out.string(), std::string("--pswd=") + pswd});
+        EXPECT_EQ(r.status, 0) << pswd << r.out << r.err;
+        EXPECT_EQ(files_in(out), page_set(2)) << pswd;
+    }
+}
+
+TEST_F(LmxAgent, SingleFileStacksThePages)
+{
+    const fs::path out = dir / "single";
+    const run_result r =
+        run({"--single", "--src=" + fixture("html-page-heights.pdf"), "--dest=" + out.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"index.html", "page_001.jpg", "page_002.jpg",
+                                                       "page_003.jpg"}));
+    const std::string index = read_file(out / "index.html");
+    EXPECT_EQ(count(index, "<html>"), 1u);
+    EXPECT_EQ(count(index, "</html>"), 1u);
+    // Each picture block stands below the pages before it: 1100 and 834 pixels high.
+    const size_t p1 = index.find("<div class=\"pos\" id=\"_0:0\" style=\"top:0\">\n<img "
+                                 "name=\"_1100:850\" src=\"page_001.jpg\"");
+    const size_t p2 = index.find("<div class=\"pos\" id=\"_0:0\" style=\"top:1100\">\n<img "
+                                 "name=\"_834:850\" src=\"page_002.jpg\"");
+    const size_t p3 = index.find("<div class=\"pos\" id=\"_0:0\" style=\"top:1934\">\n<img "
+                                 "name=\"_556:850\" src=\"page_003.jpg\"");
+    EXPECT_NE(p1, std::string::npos) << index;
+    EXPECT_NE(p2, std::string::npos);
+    EXPECT_NE(p3, std::string::npos);
+    EXPECT_TRUE(p1 < p2 && p2 < p3);
+    EXPECT_LT(index.rfind("</html>"), index.size());
+    EXPECT_GT(index.rfind("</html>"), p3);
+}
+
+// Without drawing the page picture is white; the same page with its blue bar is not.
+TEST_F(LmxAgent, DrawingSwitchesReachTheRenderer)
+{
+    auto picture = [&](const std::vector<std::string>& extra, const char* name) {
+        std::vector<std::string> args = {"--src=" + fixture("html-page-heights.pdf"),
+                                         "--dest=" + (dir / name).string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+        return read_file(dir / name / "page_001.jpg");
+    };
+    const std::string drawn = picture({}, "drawn");
+    const std::string plain = picture({"--no_graph", "--no_pict"}, "plain");
+    EXPECT_EQ(jpeg_size(plain), jpeg_size(drawn));
+    EXPECT_LT(plain.size(), drawn.size());
+    EXPECT_EQ(picture({"--no_graph"}, "nograph"), plain);
+}
+
+} // namespace

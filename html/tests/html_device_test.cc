@@ -1,0 +1,187 @@
+// The HTML output device over real documents: pages displayed at 100 dpi as the converter does,
+// then read back with the HTML checker and from the page bitmap. Text that runs down the page
+// goes into the picture, links mark every word in their rectangle whatever the coordinates,
+// special glyphs are written as characters, the page picture keeps its last held-back rule.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "PDFR/CBmpProc.h"
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PDFDoc.h"
+#include "PDFR/pdf_open.h"
+#include "html/tests/html_test_support.h"
+
+namespace {
+
+using namespace htm_test;
+
+constexpr double kDpi = 100;
+
+// One document displayed page by page into the device, in a temporary folder.
+class Displayed
+{
+public:
+    explicit Displayed(const std::string& fixture, bool single = false)
+        : path(std::string(MW_FIXTURE_DIR) + "/" + fixture)
+    {
+        doc = pdfr::open_document(path, "");
+        dev = std::make_unique<HtmOutputDev>(path, single, doc->getNumPages());
+    }
+    // The page's HTML file after displaying it.
+    std::string show(int page)
+    {
+        doc->displayPage(dev.get(), page, kDpi, 0, true);
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%03d.html", page);
+        file = cwd.path / name;
+        return readFile(file);
+    }
+
+    pdfr::GlobalParams params;
+    TempCwd cwd;
+    pdf_uline_processor ulines;
+    std::string path;
+    std::unique_ptr<pdfr::PDFDoc> doc;
+    std::unique_ptr<HtmOutputDev> dev;
+    fs::path file;
+};
+
+bool dark(int x, int y)
+{
+    const gdi::COLORREF c = g_page_bitmap.GetPixel(x, y);
+    return gdi::red_of(c) < 128 && gdi::green_of(c) < 128 && gdi::blue_of(c) < 128;
+}
+
+TEST(HtmlDevice, TextRunningDownThePageIsPaintedIntoThePictureNotWritten)
+{
+    Displayed d("word-vertical.pdf");
+    const std::string html = d.show(1);
+    EXPECT_NE(html.find("vertical"), std::string::npos) << html;
+    EXPECT_EQ(html.find("Upwards"), std::string::npos) << html;
+    // "Upwards margin" runs up from user (560, 300), its glyphs left of x 560: device x
+    // 760..778, rows 683 up to about 540.
+    int inked = 0;
+    for (int y = 540; y < 684; ++y)
+        for (int x = 760; x < 779; ++x)
+            inked += dark(x, y) ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the vertical text is in the page picture";
+    // The horizontal line is not: the picture holds no text of it at its place.
+    int other = 0;
+    for (int y = 90; y < 105; ++y)
+        for (int x = 100; x < 400; ++x)
+            other += dark(x, y) ? 1 : 0;
+    EXPECT_EQ(other, 0);
+}
+
+TEST(HtmlDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegan)
+{
+    Displayed d("word-links-whole.pdf");
+    d.show(1);
+    const Checked c = checkHtml(d.file);
+    const auto anchors = c.of("ANCHOR");
+    auto has = [&](const std::string& href, const std::string& text) {
+        return c.has("ANCHOR", jsonQuoted(href + "|" + text));
+    };
+    EXPECT_TRUE(has("http://example.com/middle", " link")) << ::testing::PrintToString(anchors);
+    EXPECT_TRUE(has("http://example.com/end", " linkend"));
+    // After a gap wider than a line takes, the word stands on a line of its own.
+    EXPECT_TRUE(has("http://example.com/gap", "gapword"));
+    EXPECT_TRUE(has("http://example.com/whole", "1.1. Introduction and overview"));
+    EXPECT_TRUE(has("http://example.com/twolines", "first line of the link"));
+    EXPECT_TRUE(has("http://example.com/twolines", "second line too"));
+    EXPECT_EQ(anchors.size(), 6u) << ::testing::PrintToString(anchors);
+}
+
+TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
+{
+    Displayed d("word-links.pdf");
+    d.show(1);
+    const Checked first = checkHtml(d.file);
+    EXPECT_TRUE(first.has("ANCHOR", jsonQuoted("http://example.com/corner|Cornered")));
+    for (const std::string& a : first.of("ANCHOR"))
+        EXPECT_EQ(a.find("outside"), std::string::npos) << a;
+    d.show(2);
+    EXPECT_TRUE(checkHtml(d.file).has("ANCHOR",
+                                      jsonQuoted("http://example.com/flipped|Flipped target")));
+    d.show(3);
+    EXPECT_TRUE(
+        checkHtml(d.file).has("ANCHOR", jsonQuoted("http://example.com/scaled|Scaled target")));
+}
+
+TEST(HtmlDevice, GlyphsBeyondPlainTextAreWrittenAsCharacters)
+{
+    {
+        // Code 127 is DEL only in the simple font; glyph 127 of the two-byte font is a katakana.
+        Displayed d("chars-del.pdf");
+        const std::string html = d.show(1);
+        EXPECT_NE(html.find("A&#12477;C"), std::string::npos) << html;
+        EXPECT_NE(html.find("xy"), std::string::npos) << html;
+        EXPECT_EQ(html.find("&#127;"), std::string::npos);
+    }
+    {
+        Displayed d("chars-control.pdf");
+        const std::string html = d.show(1);
+        for (char c : html)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n')
+                << "raw control byte " << int(c);
+        EXPECT_NE(html.find("end"), std::string::npos);
+    }
+    {
+        Displayed d("chars-astral.pdf");
+        const std::string html = d.show(1);
+        EXPECT_NE(html.find("&#119808;"), std::string::npos) << html;
+        EXPECT_NE(html.find("&#128512;"), std::string::npos) << html;
+        EXPECT_EQ(html.find("&#55349;"), std::string::npos) << "no half of a pair";
+    }
+}
+
+TEST(HtmlDevice, PagePictureKeepsTheLastRuleTheUnderlineDetectorHeldBack)
+{
+    Displayed d("render-ruled-table-end.pdf");
+    const std::string html = d.show(1);
+    ASSERT_EQ(g_page_bitmap.Width(), 278); // 200 points at 100 dpi
+    ASSERT_EQ(g_page_bitmap.Height(), 139);
+    // Rules at user y 80.5, 50.5 and 20.5: device rows (100 - y) × 100 / 72.
+    for (double y : {80.5, 50.5, 20.5}) {
+        const int row = static_cast<int>((100 - y) * 100 / 72 + 0.5);
+        EXPECT_TRUE(dark(83, row) || dark(83, row - 1) || dark(83, row + 1)) << "rule at " << y;
+    }
+    EXPECT_EQ(html.find("<U>"), std::string::npos) << "no cell is underlined";
+    EXPECT_NE(html.find("Alder"), std::string::npos);
+}
+
+TEST(HtmlDevice, ALineMeasuredZeroWideKeepsAFiniteSize)
+{
+    struct ZeroWidth : FakeMetrics
+    {
+        double width(std::string_view) override { return 0; }
+    } zero;
+    HandDevice d;
+    d.dev.setMetrics(&zero);
+    const std::string html =
+        d.page("page 850 1100\nfont Times\nw 100 200 16 Hello font=Times\n"
+               "w 100 240 16 again font=Times\n");
+    EXPECT_EQ(html.find("inf"), std::string::npos) << html;
+    EXPECT_EQ(html.find("nan"), std::string::npos) << html;
+    EXPECT_NE(html.find("font-size:21.3px"), std::string::npos) << html;
+    EXPECT_DOUBLE_EQ(d.dev.fontScale(), 1.0);
+}
+
+TEST(HtmlDevice, PageFileThatCannotBeOpenedIsALevelOneError)
+{
+    HandDevice d;
+    fs::create_directory("page_001.html"); // a folder where the page file goes
+    word_layout::loadFixture("page 100 100\n", d.dev.page());
+    try {
+        d.dev.endPage();
+        FAIL() << "no error";
+    } catch (const tk_exception& e) {
+        EXPECT_STREQ(e.what(), "Cannot open destination file");
+        EXPECT_EQ(e.level(), 1);
+    }
+    EXPECT_EQ(d.dev.pageNumber(), 1) << "the page is not counted";
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The page writer on hand-built pages, byte for byte against golden files (html/tests/golden):
+// header and base size, picture block, line blocks and spans, style changes, sub and sup,
+// bullets, underlines, anchors, page and single-file modes.
+//
+// After a deliberate change of the output: MW_UPDATE_GOLDEN=1 ./html_tests, then review the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "html/tests/html_test_support.h"
+
+namespace {
+
+using namespace htm_test;
+
+void expectGolden(const std::string& name, const std::string& actual)
+{
+    const fs::path golden = fs::path(MW_SOURCE_DIR) / "html/tests/golden" / (name + ".html");
+    if (std::getenv("MW_UPDATE_GOLDEN")) {
+        fs::create_directories(golden.parent_path());
+        writeFile(golden, actual);
+    }
+    EXPECT_EQ(actual, readFile(golden)) << name << ": rerun with MW_UPDATE_GOLDEN=1, review diff";
+}
+
+struct GoldenCase
+{
+    const char* name;
+    const char* fixture;
+    void (*decorate)(html_layout::TextPage&);
+};
+
+void makeRed(html_layout::TextPage& page)
+{
+    html_layout::TextWord* w = findWord(page, u"red");
+    w->color[0] = 1.0;
+}
+
+const GoldenCase kPages[] = {
+    {"empty", "page 612 792\n", nullptr},
+    {"one-line", "page 850 1100\nfont Times\nw 100 200 16 Hello font=Times\n"
+                 "w 150 200 16 world font=Times\n",
+     nullptr},
+    {"styles",
+     "page 850 1100\nfont Times\nfont Times-Bold\nfont Courier\nfont Helvetica-Oblique\n"
+     "w 100 200 16 plain font=Times\n"
+     "w 150 200 16 bold font=Times-Bold\n"
+     "w 200 200 16 mono font=Courier\n"
+     "w 250 200 16 slant font=Helvetica-Oblique\n"
+     "w 300 200 16 red font=Times\n"
+     "w 330 200 17.5 big font=Times\n"
+     "w 370 200 16.05 same font=Times\n",
+     makeRed},
+    // A small word inside the line's box joins it as it is; one that sticks out of it by more
+    // than a fifth of its height is folded in as a superscript or subscript.
+    {"scripts",
+     "page 850 1100\nfont Times\n"
+     "w 100 200 20 E font=Times\n"
+     "w 115 200 20 =mc font=Times\n"
+     "w 146 191 15 2 font=Times\n"
+     "w 100 300 20 H font=Times\n"
+     "w 111 309 15 2 font=Times\n"
+     "w 119 300 20 O font=Times\n"
+     "w 100 400 20 x font=Times\n"
+     "w 111 397 12 inside font=Times\n",
+     nullptr},
+    {"bullet",
+     "page 850 1100\nfont Symbol\nfont Times\n"
+     "word \"\\u2022\\u0002\" 100 188 108 204 base=200 size=16 font=Symbol\n"
+     "w 120 200 16 Item font=Times\n"
+     "w 160 200 16 one font=Times\n",
+     nullptr},
+    {"two-lines-ordered-by-base",
+     "page 850 1100\nfont Times\n"
+     "w 300 200 16 right font=Times\n"
+     "w 100 205 12 left font=Times\n"
+     "w 100 260 16 below font=Times\n",
+     nullptr},
+};
+
+TEST(HtmlPage, GoldenPages)
+{
+    for (const GoldenCase& c : kPages) {
+        SCOPED_TRACE(c.name);
+        HandDevice d("C:\\docs\\report.pdf", false, 5);
+        expectGolden(c.name, d.page(c.fixture, c.decorate));
+    }
+}
+
+TEST(HtmlPage, UnderlinedCharactersAreWrappedOneByOne)
+{
+    HandDevice d;
+    // "under" spans x 100..140 at base 200; the line under its first three characters only.
+    d.metrics.underlines.push_back({100, 124.5, 201});
+    expectGolden("underline", d.page("page 850 1100\nfont Times\nw 100 200 16 under font=Times\n"
+                                     "w 150 200 16 not font=Times\n"));
+}
+
+TEST(HtmlPage, LinksBecomeAnchorsThatNestInsideTheLineAndCloseAtItsEnd)
+{
+    static std::unique_ptr<LinkURI> a, b, goTo;
+    a = uriAction("http://a.example/");
+    b = uriAction("https://b.example/x?y=1&z=2");
+    HandDevice d;
+    const std::string html = d.page(
+        "page 850 1100\nfont Times\nfont Times-Bold\n"
+        "w 100 200 16 one font=Times\n"
+        "w 140 200 16 two font=Times-Bold\n"
+        "w 180 200 16 three font=Times\n"
+        "w 240 200 16 four font=Times\n"
+        "w 300 200 16 plain font=Times\n"
+        "w 100 240 16 next font=Times\n",
+        [](html_layout::TextPage& page) {
+            findWord(page, u"one")->link = a.get();
+            findWord(page, u"two")->link = a.get();
+            findWord(page, u"three")->link = b.get();
+            findWord(page, u"four")->link = b.get();
+            findWord(page, u"next")->link = b.get();
+        });
+    expectGolden("links", html);
+    // One anchor per run of one target, two adjacent targets two anchors, none across lines.
+    const Checked c = checkHtml(d.cwd.path / "page_001.html");
+    EXPECT_EQ(c.of("HREF"), (std::vector<std::string>{jsonQuoted("func.js"), jsonQuoted("page_001.jpg"),
+                                                      jsonQuoted("http://a.example/"),
+                                                      jsonQuoted("https://b.example/x?y=1&z=2"),
+                                                      jsonQuoted("https://b.example/x?y=1&z=2")}));
+}
+
+TEST(HtmlPage, PageModeNamesPageAndCountAndDoublesBackslashesInTheScriptTitle)
+{
+    HandDevice d("C:\\docs\\report.pdf", false, 5);
+    d.page("page 100 100\n");
+    const std::string second = d.page("page 100 100\n");
+    EXPECT_NE(second.find("    var pagetitle=\"C:\\\\docs\\\\report.pdf - page 2 of 5\";\n"),
+              std::string::npos)
+        << second;
+    EXPECT_NE(second.find("<body  id=\"10.0\" onload=\"setpagenum(2)\">\n"), std::string::npos);
+    EXPECT_NE(second.find("src=\"page_002.jpg\""), std::string::npos);
+    EXPECT_TRUE(fs::exists("page_001.html"));
+}
+
+TEST(HtmlPage, SingleFileStacksThreePagesUnderOneHeaderAndOneClosing)
+{
+    HandDevice d("C:\\docs\\report.pdf", true, 3);
+    d.page("page 850 1100\nfont Times\nw 100 200 16 first font=Times\n");
+    d.page("page 850 900\nfont Times\nw 100 200 16 second font=Times\n");
+    const std::string all = d.page("page 600 700\nfont Times\nw 100 200 16 third font=Times\n");
+    expectGolden("single", all);
+    EXPECT_FALSE(fs::exists("page_001.html"));
+    EXPECT_EQ(d.dev.pageNumber(), 4);
+}
+
+} // namespace

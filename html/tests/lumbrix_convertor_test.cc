@@ -1,0 +1,289 @@
+// The Lumbrel converter in the wizard's form (errors recorded, not shown): its settings, the
+// files of a run in both modes, where they go, and how failures end a run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PDFR/GlobalParams.h"
+#include "TK/tk_log.h"
+#include "html/lumbrix_convertor.h"
+#include "html/tests/html_test_util.h"
+
+namespace fs = std::filesystem;
+using testsupport::fixture;
+using testsupport::read_file;
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> files_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What an HTML parser sees in the file (html_inspect.py), one item a line.
+std::vector<std::string> inspect(const fs::path& file)
+{
+    int status = -1;
+    const std::string out = testsupport::capture(
+        "python3 " +
+            testsupport::shell_quote(std::string(MW_SOURCE_DIR) + "/html/tests/html_inspect.py") +
+            " " + testsupport::shell_quote(file.string()),
+        &status);
+    EXPECT_EQ(status, 0) << file;
+    std::vector<std::string> items;
+    size_t at = 0;
+    for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        items.push_back(out.substr(at, nl - at));
+    return items;
+}
+
+std::vector<std::string> starting(const std::vector<std::string>& items, const std::string& kind)
+{
+    std::vector<std::string> out;
+    for (const std::string& i : items)
+        if (i.compare(0, kind.size() + 1, kind + " ") == 0)
+            out.push_back(i.substr(kind.size() + 1));
+    return out;
+}
+
+class Converter : public html_test::folder_test
+{
+protected:
+    void SetUp() override
+    {
+        folder_test::SetUp();
+        fs::create_directories(dir / "config");
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        ::unsetenv("XDG_CONFIG_HOME");
+        folder_test::TearDown();
+    }
+
+    // One run in the wizard's form; the reports it made.
+    std::vector<std::string> convert(const std::string& src,
+                                     const std::string& dest,
+                                     bool single = false,
+                                     const std::string& password = "")
+    {
+        reports.clear();
+        lumbrix_convertor conv(lumbrix_build::console);
+        conv.unexpected_error = [this](const std::string& text) {
+            reports.push_back("unexpected:" + text);
+        };
+        conv.src = src;
+        conv.dest = dest;
+        conv.single_html = single;
+        conv.password = password;
+        conv();
+        EXPECT_TRUE(conv.done);
+        pages_done = conv.pages_done;
+        return reports;
+    }
+
+    unsigned pages_done = 0;
+};
+
+TEST_F(Converter, SettingsKeepEverythingButThePassword)
+{
+    const fs::path reg = dir / "config" / "Morrowick" / "Lumbrel.reg";
+    {
+        lumbrix_convertor conv;
+        EXPECT_TRUE(conv.convert_graphics);
+        EXPECT_TRUE(conv.convert_pictures);
+        EXPECT_TRUE(conv.open_on_exit);
+        EXPECT_FALSE(conv.single_html);
+        conv.src = "/docs/in.pdf";
+        conv.dest = "/docs/site";
+        conv.password = "secret";
+        conv.single_html = true;
+        conv.open_on_exit = false;
+        pdfr::GlobalParams::instance().convertPictures = false;
+    }
+    const std::string stored = read_file(reg);
+    EXPECT_EQ(stored.find("secret"), std::string::npos) << stored;
+    for (const char* value : {"\"convert graphics\"", "\"convert pictures\"", "\"dest\"",
+                              "\"open on exit\"", "\"password\"", "\"single html\"", "\"src\""})
+        EXPECT_EQ(count(stored, value), 1u) << value << "\n" << stored;
+    struct stat st;
+    ASSERT_EQ(::stat(reg.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    lumbrix_convertor again;
+    EXPECT_EQ(again.src, "/docs/in.pdf");
+    EXPECT_EQ(again.dest, "/docs/site");
+    EXPECT_EQ(again.password, "");
+    EXPECT_TRUE(again.single_html);
+    EXPECT_FALSE(again.open_on_exit);
+    EXPECT_FALSE(again.convert_pictures);
+    EXPECT_FALSE(pdfr::GlobalParams::instance().convertPictures);
+    EXPECT_TRUE(pdfr::GlobalParams::instance().convertGraphics);
+}
+
+TEST_F(Converter, ConsoleBuildReadsAndWritesNoSettings)
+{
+    {
+        lumbrix_convertor conv(lumbrix_build::console);
+        conv.single_html = true;
+    }
+    EXPECT_FALSE(fs::exists(dir / "config" / "Morrowick"));
+}
+
+// The source is named relative to the starting folder; the run writes only in the destination
+// and gives the starting folder back.
+TEST_F(Converter, RelativeSourceAndNothingOutsideTheDestination)
+{
+    fs::copy_file(fixture("html-page-heights.pdf"), dir / "in.pdf");
+    fs::create_directory(dir / "site");
+    EXPECT_TRUE(convert("in.pdf", "site").empty()) << reports[0];
+    EXPECT_EQ(fs::current_path(), dir);
+    EXPECT_EQ(pages_done, 3u);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"config", "in.pdf", "site"}));
+    EXPECT_EQ(files_in(dir / "config").size(), 0u);
+    EXPECT_EQ(files_in(dir / "site").size(), 17u + 6u);
+    for (const char* page : {"page_001.html", "page_002.html", "page_003.html"})
+        EXPECT_EQ(starting(inspect(dir / "site" / page), "script"),
+                  (std::vector<std::string>{"src=func.js", "inline"}))
+            << page;
+}
+
+TEST_F(Converter, DestinationThatCannotBeMadeCurrentIsAnError)
+{
+    std::ofstream(dir / "plain") << "a file";
+    EXPECT_EQ(convert(fixture("hello.pdf"), (dir / "plain").string()),
+              std::vector<std::string>{"1:Not a directory"});
+    EXPECT_EQ(convert(fixture("hello.pdf"), (dir / "missing").string()),
+              std::vector<std::string>{"1:No such file or directory"});
+    EXPECT_EQ(fs::current_path(), dir);
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"config", "plain"}));
+}
+
+// The source path, which a user names, stands in the title and in the page script's title
+// string as text: no element or script of its own.
+TEST_F(Converter, SourcePathIsTextInTitleAndScript)
+{
+    const fs::path folder = dir / "a\"<" / "script><script>alert(1)<";
+    fs::create_directories(folder);
+    const fs::path src = folder / "script>.pdf";
+    fs::copy_file(fixture("hello.pdf"), src);
+    const std::string path = src.string();
+    ASSERT_NE(path.find("a\"</script><script>alert(1)</script>.pdf"), std::string::npos);
+
+    fs::create_directory(dir / "pages");
+    EXPECT_TRUE(convert(path, "pages").empty());
+    const std::vector<std::string> page = inspect(dir / "pages" / "page_001.html");
+    EXPECT_EQ(starting(page, "script"), (std::vector<std::string>{"src=func.js", "inline"}));
+    EXPECT_EQ(starting(page, "pagetitle"), std::vector<std::string>{path + " - page 1 of 1"});
+    EXPECT_EQ(starting(page, "event"), std::vector<std::string>{"body onload"});
+
+    fs::create_directory(dir / "single");
+    EXPECT_TRUE(convert(path, "single", true).empty());
+    const std::vector<std::string> single = inspect(dir / "single" / "index.html");
+    EXPECT_EQ(starting(single, "script"), std::vector<std::string>{});
+    EXPECT_EQ(starting(single, "title"), std::vector<std::string>{path});
+    EXPECT_EQ(starting(single, "event"), std::vector<std::string>{});
+}
+
+// A page file that cannot be written ends the run: the pages before it stay complete.
+TEST_F(Converter, PageFileThatCannotBeWrittenEndsTheRun)
+{
+    fs::create_directories(dir / "site" / "page_002.html");
+    EXPECT_EQ(convert(fixture("html-page-heights.pdf"), "site"),
+              std::vector<std::string>{"1:Cannot open destination file"});
+    EXPECT_EQ(pages_done, 1u);
+    EXPECT_TRUE(fs::exists(dir / "site" / "nav.html"));
+    EXPECT_TRUE(fs::exists(dir / "site" / "page_001.html"));
+    EXPECT_TRUE(fs::exists(dir / "site" / "page_001.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "site" / "page_002.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "site" / "page_003.html"));
+}
+
+// A page picture that cannot be written is left out; the trace says so and the run goes on.
+TEST_F(Converter, PagePictureThatCannotBeWrittenIsTraced)
+{
+    fs::create_directories(dir / "site" / "page_001.jpg");
+    const fs::path trace = dir / "trace.log";
+    {
+        tk_logger logger(trace.string(), 1, false, false);
+        EXPECT_TRUE(convert(fixture("html-page-heights.pdf"), "site").empty());
+    }
+    EXPECT_EQ(pages_done, 3u);
+    EXPECT_TRUE(fs::is_directory(dir / "site" / "page_001.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "site" / "page_001.html"));
+    EXPECT_TRUE(fs::exists(dir / "site" / "page_002.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "site" / "page_003.html"));
+    const std::string log = read_file(trace);
+    EXPECT_EQ(count(log, "Could not open new temporary file\n"), 1u) << log;
+    EXPECT_NE(log.find("Right after processing page #3"), std::string::npos);
+}
+
+TEST_F(Converter, WrongPasswordWritesNothing)
+{
+    fs::create_directory(dir / "site");
+    EXPECT_EQ(convert(fixture("encrypted-rc4-128.pdf"), "site", false, "wrong"),
+              std::vector<std::string>{"1:Incorrect password"});
+    EXPECT_TRUE(fs::is_empty(dir / "site"));
+    EXPECT_TRUE(convert(fixture("encrypted-rc4-128.pdf"), "site", true, "user").empty());
+    EXPECT_EQ(files_in(dir / "site"),
+              (std::vector<std::string>{"index.html", "page_001.jpg", "page_002.jpg"}));
+}
+
+// A turned page is laid out in the quarter turn its text reads in: its text is HTML text (not
+// painted into the picture), and picture and page share that orientation.
+TEST_F(Converter, TurnedPagesAreLaidOutUpright)
+{
+    struct Case
+    {
+        const char* pdf;
+        const char* picture; // the picture's name: height and width in pixels
+    };
+    const Case cases[] = {
+        {"turn-rotate90.pdf", "name=\"_1100:850\""},
+        {"turn-rotate270.pdf", "name=\"_1100:850\""},
+        {"turn-drawn-turned-norotate.pdf", "name=\"_850:1100\""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir / "site");
+        fs::create_directory(dir / "site");
+        EXPECT_TRUE(convert(fixture(c.pdf), "site", true).empty()) << c.pdf;
+        const std::string page = read_file(dir / "site" / "index.html");
+        EXPECT_NE(page.find(c.picture), std::string::npos) << c.pdf;
+        EXPECT_NE(
+            starting(inspect(dir / "site" / "index.html"), "text")
+                .at(0)
+                .find("Heading of the turned page Every word of this line reads left to right"),
+            std::string::npos)
+            << c.pdf;
+    }
+}
+
+TEST_F(Converter, DocumentWithoutPages)
+{
+    fs::create_directory(dir / "pages");
+    EXPECT_TRUE(convert(fixture("html-no-pages.pdf"), "pages").empty());
+    EXPECT_EQ(files_in(dir / "pages").size(), 17u) << "the frame files only";
+    fs::create_directory(dir / "single");
+    EXPECT_TRUE(convert(fixture("html-no-pages.pdf"), "single", true).empty());
+    EXPECT_TRUE(fs::is_empty(dir / "single"));
+}
+
+} // namespace
