@@ -13,8 +13,8 @@
 #include "VAD2/wizard_forms.h"
 #include "wizard/wizard_converter.h"
 
-gui_finish_page::gui_finish_page(const std::string& success, const std::string& errors)
-    : wizard_page(page_id, kind::finish, {}, {}, {317, 193}), success_(success), errors_(errors)
+gui_finish_page::gui_finish_page(const std::string& success, const std::string& errors, int id)
+    : wizard_page(id, kind::finish, {}, {}, {317, 193}), success_(success), errors_(errors)
 {
     tk_log(2, "gui_finish_page::ctor");
     // Beside the watermark strip.
@@ -75,8 +75,9 @@ void gui_finish_page::on_eb_focus()
 gui_finish_page_ex::gui_finish_page_ex(wizard_converter& converter,
                                        const std::string& success,
                                        const std::string& errors,
-                                       const std::string& note)
-    : gui_finish_page(success, errors), converter_(converter), note_text_(note)
+                                       const std::string& note,
+                                       int id)
+    : gui_finish_page(success, errors, id), converter_(converter), note_text_(note)
 {
     tk_log(2, "gui_finish_page_ex::ctor");
     note_ = place(new QLabel, note_id, 115, 130, 195, 20);
@@ -100,6 +101,11 @@ bool gui_finish_page_ex::on_finish()
     tk_log(1, "gui_finish_page_ex::on_finish");
     converter_.open_on_exit() = open_->isChecked();
     if (open_->isChecked())
-        wizard_open(converter_.task().dest);
+        wizard_open(result_path());
     return true;
+}
+
+std::string gui_finish_page_ex::result_path() const
+{
+    return converter_.task().dest;
 }

@@ -22,7 +22,7 @@ public:
     static constexpr int text_id = 1314;
     static constexpr int list_id = 1016;
 
-    gui_finish_page(const std::string& success, const std::string& errors);
+    gui_finish_page(const std::string& success, const std::string& errors, int id = page_id);
 
     bool page_init() override;
 
@@ -50,15 +50,21 @@ public:
     gui_finish_page_ex(wizard_converter& converter,
                        const std::string& success,
                        const std::string& errors,
-                       const std::string& note);
+                       const std::string& note,
+                       int id = page_id);
 
     bool page_init() override;
     bool on_finish() override;
 
     QCheckBox* open_on_exit() const { return open_; }
 
-private:
+protected:
+    // What Finish opens: the destination.
+    virtual std::string result_path() const;
+
     wizard_converter& converter_;
+
+private:
     std::string note_text_;
     QLabel* note_;
     QCheckBox* open_;

@@ -38,7 +38,7 @@ struct session
     session()
     {
         wizard->shell().show();
-        QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
+        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
     }
     QWidget* window() { return &wizard->shell(); }
     fs::path dir() const { return config.path; }
@@ -48,6 +48,8 @@ struct session
         wizard.reset();
         return read_settings(config.settings("Mirabond"));
     }
+
+    bool shown = false;
 };
 
 } // namespace
@@ -68,6 +70,7 @@ private slots:
 void MirabondWizardTest::convertsThroughEveryPageAndOpensTheResult()
 {
     session s;
+    QVERIFY(s.shown);
     QTRY_VERIFY(s.wizard->welcome->isVisible());
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
@@ -126,6 +129,7 @@ void MirabondWizardTest::keepsTheSettingsAfterCancel()
     const std::string dest = "/nowhere/hello.txt";
     {
         session s;
+        QVERIFY(s.shown);
         QVERIFY(press(s.window(), "Next >"));
         QTRY_VERIFY(s.wizard->files->isVisible());
         s.wizard->files->source_edit()->setText(QString::fromStdString(src));
@@ -159,6 +163,7 @@ void MirabondWizardTest::keepsTheSettingsAfterCancel()
 void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
@@ -189,6 +194,7 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
 void MirabondWizardTest::aPasswordIsUsedOnlyWhileTicked()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     sel_file_page& files = *s.wizard->files;
@@ -223,6 +229,7 @@ void MirabondWizardTest::aPasswordIsUsedOnlyWhileTicked()
 void MirabondWizardTest::filesPageRefusesInOrder()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     sel_file_page& files = *s.wizard->files;

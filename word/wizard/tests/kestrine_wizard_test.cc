@@ -40,7 +40,7 @@ struct session
     session()
     {
         wizard->shell().show();
-        QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
+        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
     }
     QWidget* window() { return &wizard->shell(); }
     fs::path dir() const { return config.path; }
@@ -50,6 +50,8 @@ struct session
         wizard.reset();
         return read_settings(config.settings("Kestrine"));
     }
+
+    bool shown = false;
 };
 
 template <class W> W* control(QWidget* page, int id)
@@ -91,6 +93,7 @@ private slots:
 void KestrineWizardTest::convertsThroughEveryPageAndOpensTheResult()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     sel_file_page& files = *s.wizard->files;
@@ -149,6 +152,7 @@ void KestrineWizardTest::settingsPageModesAndSwitches()
     std::string dest;
     {
         session s;
+        QVERIFY(s.shown);
         QVERIFY(press(s.window(), "Next >"));
         QTRY_VERIFY(s.wizard->files->isVisible());
         dest = (s.dir() / "hello.doc").string();
@@ -212,6 +216,7 @@ void KestrineWizardTest::settingsPageModesAndSwitches()
 void KestrineWizardTest::keepsTheSettingsAfterCancel()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     const std::string src = fixture("hello.pdf");
@@ -243,6 +248,7 @@ void KestrineWizardTest::pageErrorsAreListedOnTheFinishPage()
     // Without a temporary folder no page picture can be kept: every page reports a level-0
     // error from the worker, the user continues, and the finish page lists the errors.
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     const fs::path out = s.dir() / "pages.doc";
@@ -289,6 +295,7 @@ void KestrineWizardTest::pageErrorsAreListedOnTheFinishPage()
 void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
@@ -319,6 +326,7 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
 void KestrineWizardTest::filesPageRefusesInOrder()
 {
     session s;
+    QVERIFY(s.shown);
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->files->isVisible());
     sel_file_page& files = *s.wizard->files;
