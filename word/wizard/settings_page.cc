@@ -15,18 +15,18 @@ settings_page::settings_page(kestrix_convertor& converter)
       converter_(converter)
 {
     place(new QLabel("On this page you can specify the conversion settings."), 0, 7, 0, 300, 8);
-    place(new QGroupBox(" Conversion mode: "), 0, 7, 12, 172, 112);
+    place(new QGroupBox(" Conversion mode: "), 0, 7, 12, 150, 112);
     exact_ = place(new QRadioButton("&Exact"), exact_id, 14, 24, 80, 10);
     flowing_ = place(new QRadioButton("&Flowing"), flowing_id, 14, 36, 80, 10);
     optimized_ = place(new QRadioButton("&Optimized"), optimized_id, 14, 48, 80, 10);
-    description_ = place(new QLabel, description_id, 14, 62, 158, 58);
+    description_ = place(new QLabel, description_id, 14, 62, 136, 58);
     description_->setWordWrap(true);
     description_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
 
-    drawing_ = place(new plain_check_box("Convert PDF &drawing"), drawing_id, 190, 18, 120, 10);
-    pictures_ = place(new plain_check_box("&Convert pictures"), pictures_id, 190, 32, 120, 10);
-    xp_ = place(new plain_check_box("Make compatible with MS Word &XP"), xp_id, 190, 46, 125, 10);
-    tables_ = place(new plain_check_box("&Recognize tables"), tables_id, 190, 60, 120, 10);
+    drawing_ = place(new plain_check_box("Convert PDF &drawing"), drawing_id, 165, 18, 148, 10);
+    pictures_ = place(new plain_check_box("&Convert pictures"), pictures_id, 165, 32, 148, 10);
+    xp_ = place(new plain_check_box("Make compatible with MS Word &XP"), xp_id, 165, 46, 148, 10);
+    tables_ = place(new plain_check_box("&Recognize tables"), tables_id, 165, 60, 148, 10);
     for (QCheckBox* box : {drawing_, pictures_, xp_, tables_})
         connect(box, &QCheckBox::clicked, this, [this, box] {
             tk_log(1, "settings_page::on_checkbox(%d)", box->objectName().toInt());

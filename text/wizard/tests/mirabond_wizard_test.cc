@@ -170,7 +170,7 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
         QString::fromStdString(fixture("wizard-slow-pages.pdf")));
     s.wizard->files->dest_edit()->setText(QString::fromStdString((s.dir() / "long.txt").string()));
     QVERIFY(press(s.window(), "Next >"));
-    QTRY_VERIFY(s.wizard->converter.pages_done > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(s.wizard->converter.pages_done > 0, kConversionTimeout);
 
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Cancel"));
@@ -219,11 +219,15 @@ void MirabondWizardTest::aPasswordIsUsedOnlyWhileTicked()
     QCOMPARE(boxes.boxes.size(), size_t(1));
     QVERIFY(s.wizard->finish->findChild<QLabel*>("1314")->text().contains("successfully"));
     QVERIFY(fs::file_size(s.dir() / "secret.txt") > 0);
+    // "Open on exit" unticked: nothing is opened, and the choice is kept.
+    s.wizard->finish->open_on_exit()->click();
+    QVERIFY(!s.wizard->finish->open_on_exit()->isChecked());
     url_capture urls;
     QVERIFY(press(s.window(), "Finish"));
-    QCOMPARE(urls.urls.size(), size_t(1));
+    QCOMPARE(urls.urls.size(), size_t(0));
     const auto settings = s.end();
     QCOMPARE(settings.at("password"), quoted(""));
+    QCOMPARE(settings.at("open on exit"), dword(false));
 }
 
 void MirabondWizardTest::filesPageRefusesInOrder()

@@ -304,7 +304,7 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
     QVERIFY(press(s.window(), "Next >"));
-    QTRY_VERIFY(s.wizard->converter.pages_done > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(s.wizard->converter.pages_done > 0, kConversionTimeout);
 
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Cancel"));
