@@ -1,4 +1,5 @@
 // The wizard shell and its page base, driven on a three-page dummy wizard.
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +13,18 @@
 #include "VAD2/g_wiz_pg.h"
 #include "VAD2/g_wiz_sh.h"
 #include "VAD2/tests/gui_box.h"
+
+// Catches the URLs the desktop would open.
+class url_catcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 namespace {
 // A page that counts its activations and answers Next and Back as told.
@@ -251,6 +264,27 @@ private slots:
         QVERIFY(wait_for([&] { return seen->opened; }));
         QCOMPARE(seen->text, QString("Help file does not exist. Reinstall the program."));
         QCOMPARE(seen->caption, QString("T Error"));
+    }
+
+    void a_help_file_opens_through_the_desktop()
+    {
+        QFile help(QString::fromStdString(wizard_shell::help_file_path()));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        url_catcher files;
+        QDesktopServices::setUrlHandler("file", &files, "open");
+        {
+            dummy_wizard w;
+            w.shell.show();
+            auto seen = answer_next_box([](QWidget* box) { box->close(); }, &w.shell);
+            w.shell.press_help();
+            const bool opened = wait_for([&] { return !files.urls.isEmpty(); });
+            QDesktopServices::unsetUrlHandler("file");
+            help.remove();
+            QVERIFY(opened);
+            QCOMPARE(files.urls[0].toLocalFile(), help.fileName());
+            QVERIFY(!seen->opened);
+        }
     }
 
     void a_page_failure_leaves_run()
