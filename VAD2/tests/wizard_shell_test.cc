@@ -1,5 +1,6 @@
 // The wizard shell and its page base, driven on a three-page dummy wizard.
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -382,6 +383,39 @@ private slots:
         file_dialog::set_run_hook(nullptr);
         QVERIFY(chosen);
         QCOMPARE(QString::fromStdString(save.file_name()), dir.path() + "/result.doc");
+    }
+
+    void folder_browser_gives_the_chosen_folder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+        file_dialog::set_run_hook([](QFileDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+                dialog.setDirectory(dialog.directory().filePath("out"));
+                static_cast<QDialog&>(dialog).accept();
+            });
+        });
+        std::string chosen;
+        const bool ok = browse_for_folder(nullptr, "Select destination folder",
+                                          dir.path().toStdString(), chosen);
+        // Cancelled: nothing changes.
+        std::string untouched = "kept";
+        static QString opened_in;
+        file_dialog::set_run_hook([](QFileDialog& dialog) {
+            opened_in = dialog.directory().absolutePath();
+            QTimer::singleShot(0, &dialog, [&dialog] { static_cast<QDialog&>(dialog).reject(); });
+        });
+        // A folder still to be made: the browser opens in the nearest folder that exists.
+        const bool cancelled =
+            browse_for_folder(nullptr, "Select destination folder",
+                              (dir.path() + "/new/deep").toStdString(), untouched);
+        file_dialog::set_run_hook(nullptr);
+        QVERIFY(ok);
+        QCOMPARE(QString::fromStdString(chosen), dir.path() + "/out");
+        QVERIFY(!cancelled);
+        QCOMPARE(untouched, std::string("kept"));
+        QCOMPARE(opened_in, dir.path());
     }
 };
 
