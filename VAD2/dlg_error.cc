@@ -1,6 +1,5 @@
 #include "VAD2/dlg_error.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,7 +1,5 @@
 #include "VAD2/g_wiz_sh.h"
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -13,7 +11,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "TK/tk_fname.h"
