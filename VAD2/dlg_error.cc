@@ -1,6 +1,5 @@
 #include "VAD2/dlg_error.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,6 +62,7 @@ void tk_send_bug_report(const std::string& title, const std::string& text)
 dlg_error_base::dlg_error_base(std::string message, const char* name, int width_dlu, int height_dlu)
     : message_(std::move(message)), name_(name)
 {
+    setObjectName(QString::fromLatin1(name));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(dlu_size(font(), width_dlu, height_dlu));

@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "TK/tk_except.h"
@@ -134,13 +136,16 @@ bool browse_for_folder(QWidget* owner,
                        const std::string& initial,
                        std::string& chosen)
 {
-    QString start = from_ansi(initial);
-    if (start.isEmpty())
-        start = QDir::currentPath();
-    QFileDialog dialog(owner, from_ansi(title), start);
+    // The browser opens inside the initial folder (or the nearest folder of it that exists), so
+    // that choosing at once gives that folder and browsing gives the folder browsed to.
+    const QString given = from_ansi(initial);
+    QString folder = QDir::cleanPath(
+        QDir::current().absoluteFilePath(given.isEmpty() ? QStringLiteral(".") : given));
+    while (!QDir(folder).exists() && folder != QDir::rootPath())
+        folder = QFileInfo(folder).absolutePath();
+    QFileDialog dialog(owner, from_ansi(title), folder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.selectFile(start);
     if (!run(dialog)) {
         tk_log(1, "SHBrowseFolder failed");
         return false;

@@ -1,7 +1,5 @@
 #include "VAD2/g_wiz_sh.h"
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
@@ -13,7 +11,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "TK/tk_fname.h"
@@ -251,7 +248,11 @@ bool wizard_shell::is_initialized()
 void wizard_shell::start_timer(int milliseconds)
 {
     TK_ASSERT_AT(!timer_running_.load(), G_WIZ_SH_TAG, kTimerRunningLine);
-    const bool set = gui_post([this, milliseconds] { timer_.start(milliseconds); });
+    // A stop that came first (on the user-interface thread) wins over the queued start.
+    const bool set = gui_post(this, [this, milliseconds] {
+        if (timer_running_.load())
+            timer_.start(milliseconds);
+    });
     TK_ASSERT_AT(set, G_WIZ_SH_TAG, kTimerNotSetLine);
     timer_running_ = true;
 }
@@ -263,7 +264,7 @@ void wizard_shell::stop_timer()
     if (is_gui_thread())
         timer_.stop();
     else
-        gui_post([this] { timer_.stop(); });
+        gui_post(this, [this] { timer_.stop(); });
 }
 
 std::string wizard_shell::caption(const char* kind)

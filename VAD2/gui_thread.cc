@@ -76,8 +76,12 @@ bool gui_invoke(std::function<void()> fn)
 
 bool gui_post(std::function<void()> fn)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr)
+    return gui_post(QCoreApplication::instance(), std::move(fn));
+}
+
+bool gui_post(QObject* context, std::function<void()> fn)
+{
+    if (context == nullptr || QCoreApplication::instance() == nullptr)
         return false;
-    return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    return QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
 }

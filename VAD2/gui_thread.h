@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QObject;
+
 // True on the thread that runs the application's event loop (and when there is no application:
 // then every thread is its own user-interface thread).
 bool is_gui_thread();
@@ -27,6 +29,8 @@ bool gui_invoke(std::function<void()> fn);
 
 // Queues fn to the user-interface thread and returns. False when there is no application.
 bool gui_post(std::function<void()> fn);
+// The same, dropped when `context` is destroyed before fn runs (fn may use the context).
+bool gui_post(QObject* context, std::function<void()> fn);
 
 // gui_invoke with a result: the value fn returned, or `given_up` when the wait was given up.
 template <class R> R gui_call(std::function<R()> fn, R given_up)

@@ -55,7 +55,13 @@ QString label_text(QWidget* dialog)
 // Runs the dialog; `act` is called with it once it is up and must end it.
 template <class D> int run_with(D& dialog, std::function<void(D&)> act)
 {
-    QTimer::singleShot(0, &dialog, [&dialog, act] { act(dialog); });
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+        // For review, like the wizard pages.
+        const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
+        if (!folder.isEmpty())
+            dialog.grab().save(folder + "/" + dialog.objectName() + ".png");
+        act(dialog);
+    });
     return dialog.run();
 }
 

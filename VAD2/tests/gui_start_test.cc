@@ -39,6 +39,19 @@ private slots:
                 QVERIFY2(err == c.want_stderr, c.name);
         }
     }
+
+    void an_internal_error_on_the_worker_shows_its_dialog_and_ends_with_255()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess probe;
+        probe.setProcessEnvironment(env);
+        probe.start(MW_GUI_PROBE, {"internal"});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 255);
+        QCOMPARE(QString::fromLocal8Bit(probe.readAllStandardOutput()),
+                 QString("dlg_error_ex|T Error|Internal error: \ncode=615c37|gui thread\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(gui_start_test)

@@ -1,4 +1,6 @@
 // The wizard shell and its page base, driven on a three-page dummy wizard.
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +14,18 @@
 #include "VAD2/g_wiz_pg.h"
 #include "VAD2/g_wiz_sh.h"
 #include "VAD2/tests/gui_box.h"
+
+// Catches the URLs the desktop would open.
+class url_catcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 namespace {
 // A page that counts its activations and answers Next and Back as told.
@@ -253,6 +267,27 @@ private slots:
         QCOMPARE(seen->caption, QString("T Error"));
     }
 
+    void a_help_file_opens_through_the_desktop()
+    {
+        QFile help(QString::fromStdString(wizard_shell::help_file_path()));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        url_catcher files;
+        QDesktopServices::setUrlHandler("file", &files, "open");
+        {
+            dummy_wizard w;
+            w.shell.show();
+            auto seen = answer_next_box([](QWidget* box) { box->close(); }, &w.shell);
+            w.shell.press_help();
+            const bool opened = wait_for([&] { return !files.urls.isEmpty(); });
+            QDesktopServices::unsetUrlHandler("file");
+            help.remove();
+            QVERIFY(opened);
+            QCOMPARE(files.urls[0].toLocalFile(), help.fileName());
+            QVERIFY(!seen->opened);
+        }
+    }
+
     void a_page_failure_leaves_run()
     {
         dummy_wizard w;
@@ -348,6 +383,39 @@ private slots:
         file_dialog::set_run_hook(nullptr);
         QVERIFY(chosen);
         QCOMPARE(QString::fromStdString(save.file_name()), dir.path() + "/result.doc");
+    }
+
+    void folder_browser_gives_the_chosen_folder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("out"));
+        file_dialog::set_run_hook([](QFileDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [&dialog] {
+                QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+                dialog.setDirectory(dialog.directory().filePath("out"));
+                static_cast<QDialog&>(dialog).accept();
+            });
+        });
+        std::string chosen;
+        const bool ok = browse_for_folder(nullptr, "Select destination folder",
+                                          dir.path().toStdString(), chosen);
+        // Cancelled: nothing changes.
+        std::string untouched = "kept";
+        static QString opened_in;
+        file_dialog::set_run_hook([](QFileDialog& dialog) {
+            opened_in = dialog.directory().absolutePath();
+            QTimer::singleShot(0, &dialog, [&dialog] { static_cast<QDialog&>(dialog).reject(); });
+        });
+        // A folder still to be made: the browser opens in the nearest folder that exists.
+        const bool cancelled =
+            browse_for_folder(nullptr, "Select destination folder",
+                              (dir.path() + "/new/deep").toStdString(), untouched);
+        file_dialog::set_run_hook(nullptr);
+        QVERIFY(ok);
+        QCOMPARE(QString::fromStdString(chosen), dir.path() + "/out");
+        QVERIFY(!cancelled);
+        QCOMPARE(untouched, std::string("kept"));
+        QCOMPARE(opened_in, dir.path());
     }
 };
 
