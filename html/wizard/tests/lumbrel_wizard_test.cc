@@ -4,7 +4,6 @@
 // conversion, every refusal of the files page, and a folder that cannot be made ending the
 // wizard with the failure.
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -199,11 +198,11 @@ void LumbrelWizardTest::cancelDuringTheConversionClosesPromptly()
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Cancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.window()->isVisible(), 2000);
-    QElapsedTimer clock;
-    clock.start();
     lumbrix_convertor& conv = s.wizard->converter;
+    // The stop was asked before the window closed: the page under way may still end, no other.
+    const auto at_close = conv.pages_done.load();
     s.wizard->progress->end_worker();
-    QVERIFY2(clock.elapsed() < 5000, "the worker stops at its next check");
+    QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
     QCOMPARE(conv.page_count.load(), 60u);
     QVERIFY(conv.pages_done < 60);

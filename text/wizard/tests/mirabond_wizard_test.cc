@@ -2,7 +2,6 @@
 // thread up to the finish page, the result opened on exit, the settings it leaves behind (also
 // after Cancel), a Cancel during the conversion, and every refusal of the files page.
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,11 +174,11 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Cancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.window()->isVisible(), 2000);
-    QElapsedTimer clock;
-    clock.start();
     mirabix_convertor& conv = s.wizard->converter;
+    // The stop was asked before the window closed: the page under way may still end, no other.
+    const auto at_close = conv.pages_done.load();
     s.wizard->progress->end_worker();
-    QVERIFY2(clock.elapsed() < 2000, "the worker stops at its next page");
+    QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
     QCOMPARE(conv.page_count.load(), 60);
     QVERIFY(conv.pages_done < 60);

@@ -3,7 +3,6 @@
 // on exit, the settings left behind (also after Cancel), page errors listed on the finish page,
 // a Cancel during the conversion, and every refusal of the files page.
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -309,11 +308,11 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Cancel"));
     QTRY_VERIFY_WITH_TIMEOUT(!s.window()->isVisible(), 2000);
-    QElapsedTimer clock;
-    clock.start();
     kestrix_convertor& conv = s.wizard->converter;
+    // The stop was asked before the window closed: the page under way may still end, no other.
+    const auto at_close = conv.pages_done.load();
     s.wizard->progress->end_worker();
-    QVERIFY2(clock.elapsed() < 5000, "the worker stops at its next check");
+    QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
     QCOMPARE(conv.page_count.load(), 60u);
     QVERIFY(conv.pages_done < 60);
