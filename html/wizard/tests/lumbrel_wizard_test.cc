@@ -76,6 +76,7 @@ private slots:
     void convertsIntoANewFolderAndOpensItsIndex();
     void keepsTheSettingsAfterCancel();
     void cancelDuringTheConversionClosesPromptly();
+    void aFailedConversionIsNotReportedAsASuccess();
     void filesPageRefusesInOrder();
     void aFolderThatCannotBeMadeEndsTheWizard();
 };
@@ -211,6 +212,32 @@ void LumbrelWizardTest::cancelDuringTheConversionClosesPromptly()
     const auto settings = s.end();
     QCOMPARE(settings.at("dest"), quoted((s.dir() / "long").string()));
     QCOMPARE(settings.at("password"), quoted(""));
+}
+
+void LumbrelWizardTest::aFailedConversionIsNotReportedAsASuccess()
+{
+    session s;
+    QVERIFY(s.shown);
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->files->isVisible());
+    // A folder where the single HTML file should go: the conversion cannot write it.
+    const fs::path out = s.dir() / "out";
+    fs::create_directories(out / "index.html");
+    s.wizard->files->source_edit()->setText(QString::fromStdString(fixture("hello.pdf")));
+    s.wizard->files->dest_edit()->setText(QString::fromStdString(out.string()));
+    set_box(s.wizard->files.get(), 1204, true);
+    box_answerer boxes;
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.wizard->finish->isVisible(), kConversionTimeout);
+    QCOMPARE(boxes.boxes.size(), size_t(1));
+    QCOMPARE(boxes.boxes[0].caption, kTitle + " Error");
+
+    QCOMPARE(control<QLabel>(s.wizard->finish.get(), 1314)->text(),
+             QString("There were some errors while converting the document.\nClick 'Finish' to "
+                     "exit the wizard."));
+    auto* list = control<QPlainTextEdit>(s.wizard->finish.get(), 1016);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->toPlainText(), boxes.boxes[0].text + "\n\n");
 }
 
 void LumbrelWizardTest::filesPageRefusesInOrder()

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -90,6 +91,11 @@ void MirabondWizardTest::convertsThroughEveryPageAndOpensTheResult()
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->finish->isVisible(), kConversionTimeout);
     QVERIFY(s.wizard->converter.done);
     QVERIFY2(boxes.boxes.empty(), "no box during a clean run");
+
+    // The last tick showed the whole run before turning to the finish page.
+    QCOMPARE(s.wizard->progress->findChild<QLabel*>("1323")->text(),
+             QString("Processing page 3 of 3"));
+    QCOMPARE(s.wizard->progress->findChild<QProgressBar*>("1321")->value(), 100);
 
     const std::string text = read_text(s.dir() / "result.txt");
     QCOMPARE(std::count(text.begin(), text.end(), '\x0c'), 3L);
