@@ -4,12 +4,14 @@
 // special glyphs are written as characters, the page picture keeps its last held-back rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "html/tests/html_test_support.h"
 
@@ -29,10 +31,10 @@ public:
         doc = pdfr::open_document(path, "");
         dev = std::make_unique<HtmOutputDev>(path, single, doc->getNumPages());
     }
-    // The page's HTML file after displaying it.
-    std::string show(int page)
+    // The page's HTML file after displaying it (turned by `turn` degrees clockwise).
+    std::string show(int page, int turn = 0)
     {
-        doc->displayPage(dev.get(), page, kDpi, 0, true);
+        doc->displayPage(dev.get(), page, kDpi, turn, true);
         char name[32];
         std::snprintf(name, sizeof name, "page_%03d.html", page);
         file = cwd.path / name;
@@ -79,10 +81,9 @@ TEST(HtmlDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegan)
 {
     Displayed d("word-links-whole.pdf");
     d.show(1);
-    const Checked c = checkHtml(d.file);
-    const auto anchors = c.of("ANCHOR");
+    const auto anchors = starting(inspect(d.file), "anchor");
     auto has = [&](const std::string& href, const std::string& text) {
-        return c.has("ANCHOR", jsonQuoted(href + "|" + text));
+        return std::count(anchors.begin(), anchors.end(), href + "|" + text) == 1;
     };
     EXPECT_TRUE(has("http://example.com/middle", " link")) << ::testing::PrintToString(anchors);
     EXPECT_TRUE(has("http://example.com/end", " linkend"));
@@ -98,16 +99,16 @@ TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
 {
     Displayed d("word-links.pdf");
     d.show(1);
-    const Checked first = checkHtml(d.file);
-    EXPECT_TRUE(first.has("ANCHOR", jsonQuoted("http://example.com/corner|Cornered")));
-    for (const std::string& a : first.of("ANCHOR"))
+    const auto first = starting(inspect(d.file), "anchor");
+    EXPECT_EQ(std::count(first.begin(), first.end(), "http://example.com/corner|Cornered"), 1);
+    for (const std::string& a : first)
         EXPECT_EQ(a.find("outside"), std::string::npos) << a;
     d.show(2);
-    EXPECT_TRUE(checkHtml(d.file).has("ANCHOR",
-                                      jsonQuoted("http://example.com/flipped|Flipped target")));
+    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+              std::vector<std::string>{"http://example.com/flipped|Flipped target"});
     d.show(3);
-    EXPECT_TRUE(
-        checkHtml(d.file).has("ANCHOR", jsonQuoted("http://example.com/scaled|Scaled target")));
+    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+              std::vector<std::string>{"http://example.com/scaled|Scaled target"});
 }
 
 TEST(HtmlDevice, GlyphsBeyondPlainTextAreWrittenAsCharacters)
@@ -150,6 +151,45 @@ TEST(HtmlDevice, PagePictureKeepsTheLastRuleTheUnderlineDetectorHeldBack)
     }
     EXPECT_EQ(html.find("<U>"), std::string::npos) << "no cell is underlined";
     EXPECT_NE(html.find("Alder"), std::string::npos);
+}
+
+// The left and top of the positioned block whose text starts with `text`.
+bool blockAt(const std::string& html, const std::string& text, int* left, int* top)
+{
+    const size_t at = html.find("\n" + text);
+    if (at == std::string::npos)
+        return false;
+    const size_t div = html.rfind("<div class=\"pos\" id=\"_", at);
+    return div != std::string::npos &&
+           std::sscanf(html.c_str() + div, "<div class=\"pos\" id=\"_%d:%d\"", left, top) == 2;
+}
+
+TEST(HtmlDevice, TurnedPagesAreLaidOutInTheQuarterTurnTheirTextReadsIn)
+{
+    for (const char* name : {"turn-rotate90.pdf", "turn-rotate180.pdf", "turn-rotate270.pdf",
+                             "turn-drawn-turned.pdf", "turn-drawn-turned-norotate.pdf"}) {
+        SCOPED_TRACE(name);
+        Displayed d(name);
+        const std::string html = d.show(1, pdfr::page_quarter_turn(*d.doc, 1));
+        int hl = 0, ht = 0, sl = 0, st = 0;
+        ASSERT_TRUE(blockAt(html, "Heading of the turned page", &hl, &ht)) << html;
+        ASSERT_TRUE(blockAt(html, "Second line follows with seven words here", &sl, &st));
+        EXPECT_EQ(sl, hl) << "the lines stand one below the other";
+        EXPECT_GT(st, ht + 40);
+        // The red mark under the heading is in the picture in the same orientation.
+        int redLeft = 1 << 30, redTop = 1 << 30;
+        for (int y = 0; y < g_page_bitmap.Height(); ++y)
+            for (int x = 0; x < g_page_bitmap.Width(); ++x) {
+                const gdi::COLORREF c = g_page_bitmap.GetPixel(x, y);
+                if (gdi::red_of(c) > 200 && gdi::green_of(c) < 60 && gdi::blue_of(c) < 60) {
+                    redLeft = std::min(redLeft, x);
+                    redTop = std::min(redTop, y);
+                }
+            }
+        EXPECT_NEAR(redLeft, hl, 3);
+        EXPECT_GT(redTop, ht + 20);
+        EXPECT_LT(redTop, st);
+    }
 }
 
 TEST(HtmlDevice, ALineMeasuredZeroWideKeepsAFiniteSize)

@@ -48,45 +48,44 @@ void linkHostile(html_layout::TextPage& page)
     }
 }
 
-bool allowedHref(const std::string& q)
+bool allowedHref(const std::string& href)
 {
-    // q is JSON-quoted; the checker resolved references, so this is what the browser follows.
-    for (const char* ok : {"\"http:", "\"https:", "\"HTTPS:", "\"mailto:"})
-        if (q.rfind(ok, 0) == 0)
+    // The value as the parser resolved it: what the browser follows.
+    for (const char* ok : {"http:", "https:", "HTTPS:", "mailto:"})
+        if (href.rfind(ok, 0) == 0)
             return true;
-    return q.find(':') == std::string::npos; // relative
+    return href.find(':') == std::string::npos; // relative
 }
 
 TEST(HtmlEscape, HostileTextLinksAndTitleStayTextInPageMode)
 {
     HandDevice d("/tmp/a\"</script><script>alert(2)</script>\\b.pdf", false, 1);
     d.page(kHostilePage, linkHostile);
-    const Checked c = checkHtml(d.cwd.path / "page_001.html");
+    const auto items = inspect(d.cwd.path / "page_001.html");
 
-    const auto scripts = c.of("SCRIPT");
-    ASSERT_EQ(scripts.size(), 2u) << "the func.js reference and the page's own script only";
-    EXPECT_EQ(scripts[0], "{\"src\": \"func.js\", \"body\": \"\"}");
-    EXPECT_NE(scripts[1].find("var pagetitle=\\\"/tmp/a\\\\x22\\\\x3C/script\\\\x3E"),
-              std::string::npos)
-        << scripts[1];
-    const auto events = c.of("EVENT");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0], jsonQuoted("body.onload=setpagenum(1)"));
+    EXPECT_EQ(starting(items, "script"), (std::vector<std::string>{"src=func.js", "inline"}))
+        << "the func.js reference and the page's own script only";
+    EXPECT_EQ(starting(items, "pagetitle"),
+              std::vector<std::string>{"/tmp/a\"</script><script>alert(2)</script>\\b.pdf"
+                                       " - page 1 of 1"})
+        << "the script's string holds the path as it is";
+    EXPECT_EQ(starting(items, "event"), std::vector<std::string>{"body onload"});
 
-    const auto hrefs = c.of("HREF");
-    for (const std::string& h : hrefs)
-        EXPECT_TRUE(allowedHref(h)) << h;
-    EXPECT_TRUE(c.has("HREF", jsonQuoted("http://x/\"onmouseover=\"alert(1)")))
-        << "the quote stays inside the attribute";
-    EXPECT_TRUE(c.has("HREF", jsonQuoted("HTTPS://Upper.example/")));
-    EXPECT_TRUE(c.has("HREF", jsonQuoted("mailto:someone@example.org")));
-    EXPECT_TRUE(c.has("HREF", jsonQuoted("page_002.html#top")));
-    EXPECT_EQ(hrefs.size(), 2u + 4u) << "func.js, the picture and four allowed targets";
+    const auto anchors = starting(items, "anchor");
+    for (const std::string& a : anchors)
+        EXPECT_TRUE(allowedHref(a)) << a;
+    EXPECT_EQ(anchors, (std::vector<std::string>{"http://x/\"onmouseover=\"alert(1)|quote",
+                                                 "HTTPS://Upper.example/|upper",
+                                                 "mailto:someone@example.org|mail",
+                                                 "page_002.html#top|rel"}))
+        << "the quote stays inside the attribute; the other schemes give no anchor";
+    EXPECT_EQ(starting(items, "href").size(), anchors.size());
 
-    const std::string text = c.of("TEXT").at(0);
-    EXPECT_NE(text.find("<script>alert(1)</script>"), std::string::npos) << text;
-    EXPECT_NE(text.find("AT&T"), std::string::npos) << text;
-    EXPECT_NE(text.find("ctl  z"), std::string::npos) << "control characters are blanks";
+    const auto text = starting(items, "text");
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_NE(text[0].find("<script>alert(1)</script>"), std::string::npos) << text[0];
+    EXPECT_NE(text[0].find("AT&T"), std::string::npos) << text[0];
+    EXPECT_NE(text[0].find("ctl z"), std::string::npos) << "control characters are blanks";
 }
 
 TEST(HtmlEscape, SourcePathIsTitleTextInSingleFileMode)
@@ -94,12 +93,10 @@ TEST(HtmlEscape, SourcePathIsTitleTextInSingleFileMode)
     const std::string path = "/tmp/a\"</title><script>alert(2)</script>&amp;.pdf";
     HandDevice d(path, true, 1);
     d.page(kHostilePage, linkHostile);
-    const Checked c = checkHtml(d.cwd.path / "index.html");
-    EXPECT_TRUE(c.of("SCRIPT").empty());
-    EXPECT_TRUE(c.of("EVENT").empty());
-    const auto title = c.of("TITLE");
-    ASSERT_EQ(title.size(), 1u);
-    EXPECT_EQ(title[0], jsonQuoted(path));
+    const auto items = inspect(d.cwd.path / "index.html");
+    EXPECT_EQ(starting(items, "script"), std::vector<std::string>{});
+    EXPECT_EQ(starting(items, "event"), std::vector<std::string>{});
+    EXPECT_EQ(starting(items, "title"), std::vector<std::string>{path});
 }
 
 TEST(HtmlEscape, LinkTargets)

@@ -7,6 +7,7 @@
     pagetitle TEXT       the value of the inline script's pagetitle string, as JavaScript reads it
     event TAG ATTR       an event handler attribute (on...)
     href URL             a link target
+    anchor URL|TEXT      an a element with its target and its text as it stands (at its end tag)
     text TEXT            the text of the body, references resolved, blanks joined
 
 Usage: html_inspect.py FILE"""
@@ -43,6 +44,7 @@ class Inspector(HTMLParser):
         super().__init__(convert_charrefs=True)
         self.items, self.where, self.text = [], [], []
         self.title = None
+        self.anchors = []  # open a elements: [href, text]
 
     def handle_starttag(self, tag, attrs):
         self.where.append(tag)
@@ -54,8 +56,12 @@ class Inspector(HTMLParser):
         if tag == "script":
             src = dict(attrs).get("src")
             self.items.append("script src=%s" % src if src else "script inline")
+        if tag == "a":
+            self.anchors.append([dict(attrs).get("href") or "", ""])
 
     def handle_endtag(self, tag):
+        if tag == "a" and self.anchors:
+            self.items.append("anchor %s|%s" % tuple(self.anchors.pop()))
         if tag == "title" and self.title is not None:
             self.items.append("title %s" % self.title)
             self.title = None
@@ -73,6 +79,8 @@ class Inspector(HTMLParser):
                 self.items.append("pagetitle %s" % js_string(m.group(1)))
         elif top != "style":
             self.text.append(data)
+            for a in self.anchors:
+                a[1] += data
 
 
 def main():

@@ -120,11 +120,10 @@ TEST(HtmlPage, LinksBecomeAnchorsThatNestInsideTheLineAndCloseAtItsEnd)
         });
     expectGolden("links", html);
     // One anchor per run of one target, two adjacent targets two anchors, none across lines.
-    const Checked c = checkHtml(d.cwd.path / "page_001.html");
-    EXPECT_EQ(c.of("HREF"), (std::vector<std::string>{jsonQuoted("func.js"), jsonQuoted("page_001.jpg"),
-                                                      jsonQuoted("http://a.example/"),
-                                                      jsonQuoted("https://b.example/x?y=1&z=2"),
-                                                      jsonQuoted("https://b.example/x?y=1&z=2")}));
+    EXPECT_EQ(starting(inspect(d.cwd.path / "page_001.html"), "anchor"),
+              (std::vector<std::string>{"http://a.example/|one two",
+                                        "https://b.example/x?y=1&z=2| three four",
+                                        "https://b.example/x?y=1&z=2|next"}));
 }
 
 TEST(HtmlPage, PageModeNamesPageAndCountAndDoublesBackslashesInTheScriptTitle)

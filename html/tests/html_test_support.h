@@ -1,6 +1,6 @@
 // Hand-built HTML pages: a fake width measurer with fixed advances, a device writing into a
-// temporary folder, words from the layout fixture format, and the HTML checker (Python's
-// html.parser) that reports what a browser would take as script, event handler, link and text.
+// temporary folder, words from the layout fixture format; html_test::inspect (Python's
+// html.parser) reports what a browser takes as script, event handler, link and text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 
 #include "PDFR/pdf_uline_processor.h"
 #include "html/HtmOutputDev.h"
+#include "html/tests/html_test_util.h"
 #include "html/HtmlLayout.h"
 #include "word/LayoutFixture.h"
 
@@ -146,63 +147,7 @@ inline std::unique_ptr<LinkURI> uriAction(const std::string& uri)
     return std::make_unique<LinkURI>(&o, std::nullopt);
 }
 
-// What the HTML checker found: one entry per line "KIND<TAB>value", values JSON-quoted ASCII.
-struct Checked
-{
-    std::vector<std::string> lines;
-    bool has(const std::string& kind, const std::string& value) const
-    {
-        const std::string want = kind + "\t" + value;
-        for (const std::string& l : lines)
-            if (l == want)
-                return true;
-        return false;
-    }
-    std::vector<std::string> of(const std::string& kind) const
-    {
-        std::vector<std::string> out;
-        for (const std::string& l : lines)
-            if (l.rfind(kind + "\t", 0) == 0)
-                out.push_back(l.substr(kind.size() + 1));
-        return out;
-    }
-};
-
-// Runs html/tests/html_check.py over a file.
-inline Checked checkHtml(const fs::path& file)
-{
-    // The system's interpreter when there is one: it starts faster than a version manager's.
-    const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string cmd = python + " '" + std::string(MW_SOURCE_DIR) +
-                            "/html/tests/html_check.py' '" + file.string() + "'";
-    Checked c;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        ADD_FAILURE() << "cannot run the checker";
-        return c;
-    }
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << out;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        c.lines.push_back(line);
-    return c;
-}
-
-// A text as the checker quotes it (ASCII only: '"' and '\' escaped).
-inline std::string jsonQuoted(std::string_view s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+using html_test::inspect;
+using html_test::starting;
 
 } // namespace htm_test

@@ -19,6 +19,37 @@
 
 namespace html_test {
 
+// What an HTML parser sees in the file (html_inspect.py), one item a line.
+inline std::vector<std::string> inspect(const std::filesystem::path& file)
+{
+    // The system's interpreter when there is one: it starts faster than a version manager's.
+    const std::string python =
+        std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ";
+    int status = -1;
+    const std::string out = testsupport::capture(
+        python +
+            testsupport::shell_quote(std::string(MW_SOURCE_DIR) + "/html/tests/html_inspect.py") +
+            " " + testsupport::shell_quote(file.string()),
+        &status);
+    EXPECT_EQ(status, 0) << file;
+    std::vector<std::string> items;
+    size_t at = 0;
+    for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        items.push_back(out.substr(at, nl - at));
+    return items;
+}
+
+// The items of one kind, without the kind.
+inline std::vector<std::string> starting(const std::vector<std::string>& items,
+                                         const std::string& kind)
+{
+    std::vector<std::string> out;
+    for (const std::string& i : items)
+        if (i.compare(0, kind.size() + 1, kind + " ") == 0)
+            out.push_back(i.substr(kind.size() + 1));
+    return out;
+}
+
 class recording_reporter : public error_reporter
 {
 public:

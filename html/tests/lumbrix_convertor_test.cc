@@ -38,31 +38,8 @@ std::vector<std::string> files_in(const fs::path& dir)
     return names;
 }
 
-// What an HTML parser sees in the file (html_inspect.py), one item a line.
-std::vector<std::string> inspect(const fs::path& file)
-{
-    int status = -1;
-    const std::string out = testsupport::capture(
-        "python3 " +
-            testsupport::shell_quote(std::string(MW_SOURCE_DIR) + "/html/tests/html_inspect.py") +
-            " " + testsupport::shell_quote(file.string()),
-        &status);
-    EXPECT_EQ(status, 0) << file;
-    std::vector<std::string> items;
-    size_t at = 0;
-    for (size_t nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
-        items.push_back(out.substr(at, nl - at));
-    return items;
-}
-
-std::vector<std::string> starting(const std::vector<std::string>& items, const std::string& kind)
-{
-    std::vector<std::string> out;
-    for (const std::string& i : items)
-        if (i.compare(0, kind.size() + 1, kind + " ") == 0)
-            out.push_back(i.substr(kind.size() + 1));
-    return out;
-}
+using html_test::inspect;
+using html_test::starting;
 
 class Converter : public html_test::folder_test
 {
