@@ -7,6 +7,8 @@
 #include "TK/tk_log.h"
 
 namespace {
+std::atomic<conversion_start_hook> g_start_hook{nullptr};
+
 void trace_time(const char* format)
 {
     const std::time_t now = std::time(nullptr);
@@ -20,6 +22,13 @@ init_conversion::init_conversion(std::atomic<bool>& done) : done_(done)
 {
     tk_log(2, "init_conversion::ctor");
     trace_time("Conversion started on %02d/%02d/%04d at %02d:%02d:%02d\n");
+    if (conversion_start_hook hook = g_start_hook.load())
+        hook();
+}
+
+conversion_start_hook set_conversion_start_hook(conversion_start_hook hook)
+{
+    return g_start_hook.exchange(hook);
 }
 
 init_conversion::~init_conversion()

@@ -1,11 +1,18 @@
 // The scope of one conversion: traces its start and end, and sets the converter's done flag when
-// it closes, after a successful conversion and after a reported failure alike. (The wizard's
-// form also starts the progress timer; the console form touches no timer.)
+// it closes, after a successful conversion and after a reported failure alike. The wizard's
+// form also starts the progress timer: a wizard program installs that step as the start hook
+// (the console form installs none and touches no timer).
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <string>
+
+// Runs at the start of every conversion, after the start trace, on the converter's thread; a
+// failure it throws leaves the scope's constructor. Null (the default) does nothing.
+using conversion_start_hook = void (*)();
+// Installs the hook (null removes it); returns the previous one.
+conversion_start_hook set_conversion_start_hook(conversion_start_hook hook);
 
 class init_conversion
 {

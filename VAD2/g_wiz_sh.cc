@@ -1,0 +1,524 @@
+#include "VAD2/g_wiz_sh.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "TK/tk_fname.h"
+#include "TK/tk_log.h"
+#include "TK/tk_utils.h"
+#include "VAD2/g_wiz_pg.h"
+#include "VAD2/gui_thread.h"
+#include "platform/desktop/desktop.h"
+
+namespace {
+#define G_WIZ_SH_TAG "..\\VAD2/g_wiz_sh.cc"
+constexpr int kTimerRunningLine = 210;
+constexpr int kTimerNotSetLine = 218;
+
+QString from_ansi(const std::string& text)
+{
+    // Messages carry CR LF line ends; a label wants plain line feeds.
+    QString s = QString::fromLocal8Bit(text.data(), qsizetype(text.size()));
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return s;
+}
+
+int show_box(QMessageBox::Icon icon,
+             const std::string& caption,
+             const std::string& text,
+             QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton default_button)
+{
+    QWidget* owner = wizard_shell::is_initialized() ? &wizard_shell::instance() : nullptr;
+    QMessageBox box(icon, from_ansi(caption), from_ansi(text), buttons, owner);
+    // Outside text (paths, messages) is shown as it is, never read as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    if (buttons & QMessageBox::No)
+        box.setEscapeButton(QMessageBox::No);
+    return box.exec();
+}
+} // namespace
+
+QPixmap wizard_art(int resource_id)
+{
+    switch (resource_id) {
+    case 501:
+        return QPixmap(QStringLiteral(":/vad2/icon.png"));
+    case 311:
+        return QPixmap(QStringLiteral(":/vad2/watermark.png"));
+    case 312:
+        return QPixmap(QStringLiteral(":/vad2/header.png"));
+    default:
+        return QPixmap();
+    }
+}
+
+wizard_shell::wizard_shell(std::string title, int icon_id, int watermark_id, int header_id)
+    : title_(std::move(title)), icon_id_(icon_id)
+{
+    TK_ASSERT_AT(registered_ == nullptr, TK_SINGL_TAG, 35);
+    registered_ = this;
+    if (watermark_id != 0)
+        watermark_ = wizard_art(watermark_id);
+    if (header_id != 0)
+        header_ = wizard_art(header_id);
+    errors.clear();
+
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    stack_ = new QStackedWidget(this);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+
+    help_ = new QPushButton(tr("&Help"), this);
+    back_ = new QPushButton(tr("< &Back"), this);
+    next_ = new QPushButton(tr("&Next >"), this);
+    finish_ = new QPushButton(tr("Finish"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    help_->setObjectName("help");
+    back_->setObjectName("back");
+    next_->setObjectName("next");
+    finish_->setObjectName("finish");
+    cancel_->setObjectName("cancel");
+    for (QPushButton* b : {help_, back_, next_, finish_, cancel_})
+        b->setAutoDefault(false);
+    finish_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(help_);
+    buttons->addStretch(1);
+    buttons->addWidget(back_);
+    buttons->addWidget(next_);
+    buttons->addWidget(finish_);
+    buttons->addSpacing(8);
+    buttons->addWidget(cancel_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->addWidget(stack_);
+    column->addWidget(rule);
+    auto* row = new QWidget(this);
+    row->setLayout(buttons);
+    column->addWidget(row);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(back_, &QPushButton::clicked, this, [this] { press_back(); });
+    connect(next_, &QPushButton::clicked, this, [this] { press_next(); });
+    connect(finish_, &QPushButton::clicked, this, [this] { press_finish(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { press_cancel(); });
+    connect(help_, &QPushButton::clicked, this, [this] { press_help(); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this] { press_help(); });
+
+    timer_.setTimerType(Qt::CoarseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (wizard_page* page = current_page())
+            guarded(
+                [page] {
+                    page->on_timer();
+                    return 0;
+                },
+                0);
+    });
+}
+
+wizard_shell::~wizard_shell()
+{
+    tk_log(1, "wizard_shell::dtor");
+    shown_ = false;
+    stop_timer();
+    // The program owns the pages: detach any still here so that deleting them stays its job.
+    for (wizard_page* page : pages_) {
+        stack_->removeWidget(page);
+        page->setParent(nullptr);
+    }
+    pages_.clear();
+    errors.clear();
+    registered_ = nullptr;
+}
+
+wizard_shell& wizard_shell::instance()
+{
+    TK_ASSERT_AT(registered_ != nullptr, TK_SINGL_TAG, 59);
+    return *registered_;
+}
+
+void wizard_shell::add_page(wizard_page* page)
+{
+    pages_.push_back(page);
+    stack_->addWidget(page);
+}
+
+void wizard_shell::remove_page(wizard_page* page)
+{
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] != page)
+            continue;
+        pages_.erase(pages_.begin() + i);
+        stack_->removeWidget(page);
+        if (current_ == int(i))
+            current_ = -1;
+        else if (current_ > int(i))
+            --current_;
+        return;
+    }
+}
+
+int wizard_shell::run()
+{
+    failure_ = nullptr;
+    if (current_ < 0)
+        activate_first();
+    int result = failure_ ? int(Rejected) : exec();
+    if (failure_) {
+        std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
+    }
+    return result;
+}
+
+void wizard_shell::showEvent(QShowEvent* event)
+{
+    if (current_ < 0)
+        activate_first();
+    QDialog::showEvent(event);
+}
+
+void wizard_shell::activate_first()
+{
+    if (pages_.empty())
+        return;
+    current_ = -1;
+    go_to(0, direction::forward);
+}
+
+template <class F> auto wizard_shell::guarded(F&& f, decltype(f()) on_failure) -> decltype(f())
+{
+    // A failure must not cross the event loop: it closes the wizard and leaves run().
+    try {
+        return f();
+    } catch (...) {
+        if (!failure_)
+            failure_ = std::current_exception();
+        QDialog::done(-1);
+        return on_failure;
+    }
+}
+
+void wizard_shell::on_first_show()
+{
+    if (shown_)
+        return;
+    setWindowTitle(from_ansi(title_));
+    if (icon_id_ != 0) {
+        const QPixmap icon = wizard_art(icon_id_);
+        if (!icon.isNull())
+            setWindowIcon(QIcon(icon));
+    }
+    // Centred on the owner, or on the work area of the screen.
+    adjustSize();
+    QRect area;
+    if (parentWidget() != nullptr && parentWidget()->isVisible())
+        area = parentWidget()->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+    shown_ = true;
+}
+
+bool wizard_shell::is_initialized()
+{
+    const wizard_shell* shell = pointer();
+    return shell != nullptr && shell->shown_.load();
+}
+
+void wizard_shell::start_timer(int milliseconds)
+{
+    TK_ASSERT_AT(!timer_running_.load(), G_WIZ_SH_TAG, kTimerRunningLine);
+    // A stop that came first (on the user-interface thread) wins over the queued start.
+    const bool set = gui_post(this, [this, milliseconds] {
+        if (timer_running_.load())
+            timer_.start(milliseconds);
+    });
+    TK_ASSERT_AT(set, G_WIZ_SH_TAG, kTimerNotSetLine);
+    timer_running_ = true;
+}
+
+void wizard_shell::stop_timer()
+{
+    if (!timer_running_.exchange(false))
+        return;
+    if (is_gui_thread())
+        timer_.stop();
+    else
+        gui_post(this, [this] { timer_.stop(); });
+}
+
+std::string wizard_shell::caption(const char* kind)
+{
+    if (is_initialized())
+        return instance().title_ + " " + kind;
+    return kind;
+}
+
+void wizard_shell::error(const std::string& text)
+{
+    tk_log(1, "wizard_shell::error(%s)", text.c_str());
+    tk_log(3, "%s", text.c_str());
+    const std::string title = caption("Error");
+    gui_call<int>(
+        [title, text] {
+            return show_box(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+        },
+        0);
+}
+
+void wizard_shell::message(const std::string& text)
+{
+    tk_log(1, "wizard_shell::message(%s)", text.c_str());
+    tk_log(3, "%s", text.c_str());
+    const std::string title = caption("Message");
+    gui_call<int>(
+        [title, text] {
+            return show_box(QMessageBox::Information, title, text, QMessageBox::Ok,
+                            QMessageBox::Ok);
+        },
+        0);
+}
+
+bool wizard_shell::question(const std::string& text, int style)
+{
+    const std::string title = caption("Question");
+    const QMessageBox::StandardButton default_button =
+        (style & wiz_default_no) != 0 ? QMessageBox::No : QMessageBox::Yes;
+    const int answer = gui_call<int>(
+        [title, text, default_button] {
+            return show_box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                            default_button);
+        },
+        int(QMessageBox::No));
+    return answer == QMessageBox::Yes;
+}
+
+std::string wizard_shell::help_file_path()
+{
+    tk_fname name(tk_get_module_path());
+    name.set_ext(".chm");
+    return name.get_path();
+}
+
+void wizard_shell::display_help()
+{
+    tk_log(1, "wizard_shell::display_help");
+    display_help(-1);
+}
+
+void wizard_shell::display_help(int topic)
+{
+    if (topic >= 0)
+        tk_log(1, "wizard_shell::display_help(%d)", topic);
+    const std::string path = help_file_path();
+    if (!tk_is_file_exist(path, tk_probe_read)) {
+        error("Help file does not exist. Reinstall the program.");
+        return;
+    }
+    // An outside viewer cannot honour a topic id: the file opens at its start.
+    gui_post([path] { platform::shell_open(path); });
+}
+
+void wizard_shell::set_wizard_buttons(int flags)
+{
+    back_->setEnabled((flags & wiz_back) != 0);
+    if ((flags & wiz_finish) != 0) {
+        next_->hide();
+        next_->setEnabled(false);
+        finish_->show();
+        finish_->setEnabled(true);
+        finish_->setDefault(true);
+    } else {
+        finish_->hide();
+        next_->show();
+        next_->setEnabled((flags & wiz_next) != 0);
+        next_->setDefault((flags & wiz_next) != 0);
+    }
+}
+
+void wizard_shell::enable_button(button which, bool enable)
+{
+    QPushButton* b = button_of(which);
+    tk_log(1, "wizard_shell::enable_button(%08X)", unsigned(reinterpret_cast<quintptr>(b)));
+    b->setEnabled(enable);
+}
+
+QPushButton* wizard_shell::button_of(button which) const
+{
+    switch (which) {
+    case button::back:
+        return back_;
+    case button::next:
+        return next_;
+    case button::finish:
+        return finish_;
+    case button::cancel:
+        return cancel_;
+    case button::help:
+        break;
+    }
+    return help_;
+}
+
+wizard_page* wizard_shell::current_page() const
+{
+    return current_ >= 0 && current_ < int(pages_.size()) ? pages_[current_] : nullptr;
+}
+
+int wizard_shell::index_of(int resource_id) const
+{
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->resource_id() == resource_id)
+            return int(i);
+    return -1;
+}
+
+void wizard_shell::apply_page_buttons(const wizard_page* page)
+{
+    set_wizard_buttons(page->buttons());
+    help_->setEnabled(page->has_help());
+}
+
+void wizard_shell::go_to(int index, direction dir)
+{
+    wizard_page* leaving = current_page();
+    if (leaving != nullptr && !guarded([leaving] { return leaving->kill_active(); }, false))
+        return;
+    for (int i = index; i >= 0 && i < int(pages_.size()); i += int(dir)) {
+        wizard_page* page = pages_[i];
+        // The page shows while page_init runs, so that it can move the focus.
+        current_ = i;
+        stack_->setCurrentWidget(page);
+        help_->setEnabled(page->has_help());
+        if (guarded([page] { return page->OnSetActive(); }, false) || failure_) {
+            if (!failure_)
+                schedule_screenshot();
+            return;
+        }
+    }
+    // No page took the activation: the page that was left stays, with its buttons.
+    if (leaving != nullptr) {
+        current_ = index_of(leaving->resource_id());
+        stack_->setCurrentWidget(leaving);
+        apply_page_buttons(leaving);
+    }
+}
+
+void wizard_shell::schedule_screenshot()
+{
+    // For review: with MW_WIZARD_SCREENSHOTS naming a folder, every page shown is saved there
+    // as "<program>-<nn>-page<id>.png", once its activation has been painted.
+    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    const int sequence = ++screenshots_;
+    const int id = pages_[current_]->resource_id();
+    auto save = [this, folder, sequence, id] {
+        const wizard_page* page = current_page();
+        if (page == nullptr || page->resource_id() != id)
+            return;
+        const QString name = QStringLiteral("%1-%2-page%3.png")
+                                 .arg(QCoreApplication::applicationName())
+                                 .arg(sequence, 2, 10, QLatin1Char('0'))
+                                 .arg(id);
+        QDir().mkpath(folder);
+        grab().save(QDir(folder).filePath(name));
+    };
+    // A shown wizard is drawn as it stands; the first page once the window is up.
+    if (isVisible())
+        save();
+    else
+        QTimer::singleShot(0, this, save);
+}
+
+void wizard_shell::set_cur_sel_id(int resource_id)
+{
+    const int target = index_of(resource_id);
+    if (target < 0 || target == current_)
+        return;
+    go_to(target, target < current_ ? direction::backward : direction::forward);
+}
+
+void wizard_shell::press_next()
+{
+    wizard_page* page = current_page();
+    if (page == nullptr || !next_->isVisible() || !next_->isEnabled())
+        return;
+    const int answer = guarded([page] { return page->on_next(); }, -1);
+    if (answer == -1 || failure_)
+        return;
+    const int target = answer == 0 ? current_ + 1 : index_of(answer);
+    if (target >= 0 && target < int(pages_.size()))
+        go_to(target, direction::forward);
+}
+
+void wizard_shell::press_back()
+{
+    wizard_page* page = current_page();
+    if (page == nullptr || !back_->isEnabled())
+        return;
+    const int answer = guarded([page] { return page->on_back(); }, -1);
+    if (answer == -1 || failure_)
+        return;
+    const int target = answer == 0 ? current_ - 1 : index_of(answer);
+    if (target >= 0 && target < int(pages_.size()))
+        go_to(target, direction::backward);
+}
+
+void wizard_shell::press_finish()
+{
+    wizard_page* page = current_page();
+    if (page == nullptr || !finish_->isVisible() || !finish_->isEnabled())
+        return;
+    if (guarded([page] { return page->on_finish(); }, false) && !failure_)
+        QDialog::done(Accepted);
+}
+
+void wizard_shell::press_cancel()
+{
+    wizard_page* page = current_page();
+    if (!cancel_->isEnabled())
+        return;
+    const bool cancel = page == nullptr || guarded([page] { return page->on_cancel(); }, false);
+    if (cancel && !failure_)
+        QDialog::done(Rejected);
+}
+
+void wizard_shell::press_help()
+{
+    wizard_page* page = current_page();
+    if (page == nullptr || !help_->isEnabled())
+        return;
+    guarded(
+        [page] {
+            page->on_help();
+            return 0;
+        },
+        0);
+}
+
+void wizard_shell::reject()
+{
+    // Escape and the close box ask like Cancel.
+    press_cancel();
+}
