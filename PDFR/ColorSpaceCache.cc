@@ -1,6 +1,7 @@
 #include "PDFR/ColorSpaceCache.h"
 
 #include <Object.h> // before Array.h, whose inline uses need it first
+
 #include <Array.h>
 #include <GfxState.h>
 
@@ -9,9 +10,11 @@ namespace pdfr {
 ColorSpaceCache::ColorSpaceCache() = default;
 ColorSpaceCache::~ColorSpaceCache() = default;
 
-std::unique_ptr<GfxColorSpace> ColorSpaceCache::cached(
-    std::map<Key, std::unique_ptr<GfxColorSpace>>& map, Key key, Object& resolved,
-    ::GfxState* helper)
+std::unique_ptr<GfxColorSpace>
+ColorSpaceCache::cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map,
+                        Key key,
+                        Object& resolved,
+                        ::GfxState* helper)
 {
     auto it = map.find(key);
     if (it == map.end()) {
@@ -25,8 +28,8 @@ std::unique_ptr<GfxColorSpace> ColorSpaceCache::cached(
     return std::unique_ptr<GfxColorSpace>(it->second->copy());
 }
 
-std::unique_ptr<GfxColorSpace> ColorSpaceCache::parse(const Object& entry, XRef* xref,
-                                                      ::GfxState* helper)
+std::unique_ptr<GfxColorSpace>
+ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper)
 {
     if (entry.isRef()) {
         const Ref ref = entry.getRef();

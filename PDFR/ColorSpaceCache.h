@@ -38,9 +38,10 @@ public:
 
 private:
     using Key = std::pair<int, int>; // object number, generation
-    std::unique_ptr<GfxColorSpace>
-    cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map, Key key, Object& resolved,
-           ::GfxState* helper);
+    std::unique_ptr<GfxColorSpace> cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map,
+                                          Key key,
+                                          Object& resolved,
+                                          ::GfxState* helper);
 
     std::map<Key, std::unique_ptr<GfxColorSpace>> byObject;  // null: cannot be parsed
     std::map<Key, std::unique_ptr<GfxColorSpace>> byProfile; // [/ICCBased ref] written directly

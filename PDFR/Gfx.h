@@ -194,8 +194,10 @@ private:
     void doImage(Object* ref, Stream* str, bool inlineImg);
     // The mask stream of a picture ("SMask", else "Mask" as a stream) when its parameters can be
     // read; false (the picture is drawn opaque) otherwise.
-    bool readMaskSource(Dict* dict, ImageMaskSource& mask,
-                        std::unique_ptr<GfxImageColorMap>& softMap, Object& maskStream);
+    bool readMaskSource(Dict* dict,
+                        ImageMaskSource& mask,
+                        std::unique_ptr<GfxImageColorMap>& softMap,
+                        Object& maskStream);
     // A colour space from its entry as written (through the document's cache), or null.
     std::unique_ptr<GfxColorSpace> parseColorSpace(const Object& entry);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <Object.h> // before Array.h, whose inline uses need it first
+
 #include <Array.h>
 #include <GfxState.h>
 #include <gtest/gtest.h>
@@ -75,9 +76,9 @@ TEST_F(ImageParams, DevicesWithoutPicturesFailAndSucceedOnTheSamePages)
 {
     // Bad parameters still end the same pages; inline data is still read to its end (the
     // operators after it arrive); only the picture calls are missing.
-    for (const char* name : {"interp-images.pdf", "interp-bad-images.pdf",
-                             "render-picture-masks.pdf", "render-jpx-defaults.pdf",
-                             "render-icc-pictures.pdf"}) {
+    for (const char* name :
+         {"interp-images.pdf", "interp-bad-images.pdf", "render-picture-masks.pdf",
+          "render-jpx-defaults.pdf", "render-icc-pictures.pdf"}) {
         SCOPED_TRACE(name);
         pdfr::PDFDoc doc(fixture(name));
         ASSERT_TRUE(doc.isOk());
@@ -131,9 +132,9 @@ TEST(ImageDecode, TheCheckAgreesWithPopplersColourMap)
                     arr->add(o.copy());
                 decode = Object(arr);
             }
-            GfxColorSpace* cs = nComps == 1 ? static_cast<GfxColorSpace*>(
-                                                  new GfxDeviceGrayColorSpace())
-                                            : new GfxDeviceRGBColorSpace();
+            GfxColorSpace* cs = nComps == 1
+                                    ? static_cast<GfxColorSpace*>(new GfxDeviceGrayColorSpace())
+                                    : new GfxDeviceRGBColorSpace();
             GfxImageColorMap map(8, &decode, cs);
             EXPECT_EQ(pdfr::Gfx::imageDecodeOk(decode, nComps), map.isOk());
         }

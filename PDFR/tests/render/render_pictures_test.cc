@@ -67,7 +67,8 @@ struct Reference
 
 Reference pdftoppm(const std::string& file, int page)
 {
-    const fs::path dir = fs::temp_directory_path() / ("render_pictures." + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("render_pictures." + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string prefix = (dir / "page").string();
     const std::string cmd = "pdftoppm -q -r 72 -f " + std::to_string(page) + " -l " +
@@ -174,8 +175,8 @@ TEST_F(RenderPictures, QuarterTurnedPicturesAgreeWithPdftoppm)
                 const int x = 50 + (2 * c + 1) * 200 / (2 * cols);
                 const int y = 50 + (2 * r + 1) * 100 / (2 * rows);
                 EXPECT_LE(distance(at(x, y), ref.at(x, y)), 8)
-                    << "cell " << c << "," << r << " ours " << std::hex << at(x, y)
-                    << " pdftoppm " << ref.at(x, y);
+                    << "cell " << c << "," << r << " ours " << std::hex << at(x, y) << " pdftoppm "
+                    << ref.at(x, y);
             }
     }
 }
