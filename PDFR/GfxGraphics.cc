@@ -18,6 +18,7 @@
 #include "PDFR/MarkedContent.h"
 #include "PDFR/OutputDev.h"
 #include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_function_check.h"
 #include "TK/tk_log.h"
 
 namespace pdfr {
@@ -278,8 +279,11 @@ void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpace(arg->getName());
-    GfxColorSpace* cs =
-        GfxColorSpace::parse(nullptr, obj.isNull() ? arg : &obj, nullptr, helperState.get());
+    Object* csObj = obj.isNull() ? arg : &obj;
+    // A space too deeply nested for the dependency's parsers is one that cannot be read.
+    GfxColorSpace* cs = safe_for_parsers(*csObj, xref)
+                            ? GfxColorSpace::parse(nullptr, csObj, nullptr, helperState.get())
+                            : nullptr;
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
@@ -569,6 +573,9 @@ void Gfx::opShFill(Object args[], int)
     Object type = dict->lookup("ShadingType");
     if (!type.isInt() || type.getInt() != 2)
         return;
+    // A shading too deeply nested for the dependency's parsers cannot be read: not painted.
+    if (!safe_for_parsers(obj, xref))
+        return;
     std::unique_ptr<GfxShading> shading(
         GfxShading::parse(nullptr, &obj, nullptr, helperState.get()));
     if (!shading || shading->getType() != 2)
@@ -850,7 +857,9 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         if (!found.isNull())
             obj = std::move(found);
     }
-    GfxColorSpace* cs = GfxColorSpace::parse(nullptr, &obj, nullptr, helperState.get());
+    GfxColorSpace* cs = safe_for_parsers(obj, xref)
+                            ? GfxColorSpace::parse(nullptr, &obj, nullptr, helperState.get())
+                            : nullptr;
     if (!cs)
         bad();
     Object decode = lookup2(dict, "Decode", "D");
