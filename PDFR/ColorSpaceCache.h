@@ -30,7 +30,8 @@ public:
     ColorSpaceCache& operator=(const ColorSpaceCache&) = delete;
 
     // A new colour space made from `entry` as written (a reference, a name or an array), or
-    // null when it cannot be parsed. `helper` is the Poppler state the parser wants.
+    // null when it cannot be parsed (also when it is too deeply nested for the dependency's
+    // parsers). `helper` is the Poppler state the parser wants.
     std::unique_ptr<GfxColorSpace> parse(const Object& entry, XRef* xref, ::GfxState* helper);
 
     // Parses done so far (cache misses), for the engine's own checks.
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<GfxColorSpace> cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map,
                                           Key key,
                                           Object& resolved,
+                                          XRef* xref,
                                           ::GfxState* helper);
 
     std::map<Key, std::unique_ptr<GfxColorSpace>> byObject;  // null: cannot be parsed

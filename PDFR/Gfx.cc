@@ -392,7 +392,30 @@ void Gfx::doForm1(Object* str, Dict* resDict, const double* matrix, const double
 
     clipToRect(bbox[0], bbox[1], bbox[2], bbox[3]);
 
+    // The form restores only the states it saves: its Q stop at the levels in force now, and
+    // the q it leaves open are closed at its end.
+    const int outerSaveFloor = formSaveFloor, outerSkipFloor = formSkipFloor;
+    formSaveFloor = saveDepth;
+    formSkipFloor = savesSkipped;
+    struct FloorGuard
+    {
+        Gfx& gfx;
+        int save, skip;
+        ~FloorGuard()
+        {
+            gfx.formSaveFloor = save;
+            gfx.formSkipFloor = skip;
+        }
+    } guard{*this, outerSaveFloor, outerSkipFloor};
+
     display(str, false);
+
+    savesSkipped = formSkipFloor;
+    while (saveDepth > formSaveFloor) {
+        --saveDepth;
+        state = state->restore();
+        out->restoreState(state);
+    }
 
     parser = std::move(oldParser);
     state = state->restore();

@@ -255,6 +255,10 @@ private:
     // Levels saved by q, and the q passed over beyond kMaxSaveDepth still waiting for their Q.
     int saveDepth = 0;
     int savesSkipped = 0;
+    // Inside a form or an annotation appearance: the two counts when it began. Its Q cannot go
+    // below them (it restores only what it saved itself); at its end both return to them.
+    int formSaveFloor = 0;
+    int formSkipFloor = 0;
     // Set when an exception left the page: the destructor then only releases.
     bool failed = false;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <Object.h> // before Array.h, whose inline uses need it first
@@ -18,6 +19,7 @@
 #include "PDFR/MarkedContent.h"
 #include "PDFR/OutputDev.h"
 #include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_function_check.h"
 #include "TK/tk_log.h"
 
 namespace pdfr {
@@ -66,6 +68,51 @@ GfxColor zeroColor()
     return color;
 }
 
+// Widest range a colour component can have in any colour space (Lab's a and b, an ICC Range, an
+// index); the fixed-point form (× 65536 in an int) holds up to 32767.
+constexpr double kAnyComponentMax = 32767;
+
+// A colour operand as a fixed-point component. The value is first kept within [lo, hi] (NaN
+// counts as lo): a value far outside would overflow the conversion.
+GfxColorComp toComp(double v, double lo = 0, double hi = 1)
+{
+    if (!(v == v))
+        v = lo;
+    return dblToCol(std::clamp(v, lo, hi));
+}
+
+// The range of component i of a colour space: 0 ... 1 for the device spaces, Separation and
+// DeviceN; the space's own for Lab, ICC-based and Indexed ones.
+void componentRange(const GfxColorSpace* cs, int i, double* lo, double* hi)
+{
+    *lo = 0;
+    *hi = 1;
+    if (!cs || i < 0 || i >= gfxColorMaxComps || i >= cs->getNComps())
+        return;
+    double low[gfxColorMaxComps], range[gfxColorMaxComps];
+    for (int k = 0; k < gfxColorMaxComps; ++k) {
+        low[k] = 0;
+        range[k] = 1;
+    }
+    // An index beyond the table paints black: the top index is the end of the range.
+    const int maxIndex = cs->getMode() == csIndexed
+                             ? static_cast<const GfxIndexedColorSpace*>(cs)->getIndexHigh()
+                             : 255;
+    cs->getDefaultRanges(low, range, maxIndex);
+    if (!std::isfinite(low[i]) || !std::isfinite(range[i]))
+        return;
+    *lo = std::clamp(std::min(low[i], low[i] + range[i]), -kAnyComponentMax, kAnyComponentMax);
+    *hi = std::clamp(std::max(low[i], low[i] + range[i]), -kAnyComponentMax, kAnyComponentMax);
+}
+
+// A colour operand of sc, scn, SC or SCN for component i of the space.
+GfxColorComp toComp(double v, const GfxColorSpace* cs, int i)
+{
+    double lo, hi;
+    componentRange(cs, i, &lo, &hi);
+    return toComp(v, lo, hi);
+}
+
 } // namespace
 
 //------------------------------------------------------------------------
@@ -85,10 +132,13 @@ void Gfx::opSave(Object*, int)
 
 void Gfx::opRestore(Object*, int)
 {
-    if (savesSkipped > 0) {
+    if (savesSkipped > formSkipFloor) {
         --savesSkipped;
         return;
     }
+    // A form's Q without its own q would pop a state saved outside the form: ignored.
+    if (formDepth > 0 && saveDepth <= formSaveFloor)
+        return;
     if (saveDepth > 0)
         --saveDepth;
     // Without a saved state the state stays as it is; the device is told all the same.
@@ -176,7 +226,7 @@ void Gfx::opSetFillGray(Object args[], int)
     GfxColor color = zeroColor();
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceGrayColorSpace>());
-    color.c[0] = dblToCol(args[0].getNum());
+    color.c[0] = toComp(args[0].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -186,7 +236,7 @@ void Gfx::opSetStrokeGray(Object args[], int)
     GfxColor color = zeroColor();
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceGrayColorSpace>());
-    color.c[0] = dblToCol(args[0].getNum());
+    color.c[0] = toComp(args[0].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -197,7 +247,7 @@ void Gfx::opSetFillCMYKColor(Object args[], int)
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceCMYKColorSpace>());
     for (int i = 0; i < 4; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -208,7 +258,7 @@ void Gfx::opSetStrokeCMYKColor(Object args[], int)
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceCMYKColorSpace>());
     for (int i = 0; i < 4; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -219,7 +269,7 @@ void Gfx::opSetFillRGBColor(Object args[], int)
     state->setFillPattern(nullptr);
     state->setFillColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
     for (int i = 0; i < 3; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -230,7 +280,7 @@ void Gfx::opSetStrokeRGBColor(Object args[], int)
     state->setStrokePattern(nullptr);
     state->setStrokeColorSpace(std::make_unique<GfxDeviceRGBColorSpace>());
     for (int i = 0; i < 3; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum());
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -272,7 +322,7 @@ void Gfx::opSetFillColor(Object args[], int numArgs)
     GfxColor color = *state->getFillColor();
     state->setFillPattern(nullptr);
     for (int i = 0; i < numArgs; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum(), state->getFillColorSpace(), i);
     state->setFillColor(&color);
     out->updateFillColor(state);
 }
@@ -282,7 +332,7 @@ void Gfx::opSetStrokeColor(Object args[], int numArgs)
     GfxColor color = *state->getStrokeColor();
     state->setStrokePattern(nullptr);
     for (int i = 0; i < numArgs; ++i)
-        color.c[i] = dblToCol(args[i].getNum());
+        color.c[i] = toComp(args[i].getNum(), state->getStrokeColorSpace(), i);
     state->setStrokeColor(&color);
     out->updateStrokeColor(state);
 }
@@ -304,7 +354,7 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
         if (numArgs > 1) {
             for (int i = 0; i < numArgs && i < 4; ++i) {
                 if (args[i].isNum())
-                    color.c[i] = dblToCol(args[i].getNum());
+                    color.c[i] = toComp(args[i].getNum(), -kAnyComponentMax, kAnyComponentMax);
             }
             tell();
         }
@@ -320,7 +370,7 @@ void Gfx::setColorN(Object args[], int numArgs, bool fill)
         state->setStrokePattern(nullptr);
     for (int i = 0; i < numArgs && i < 4; ++i) {
         if (args[i].isNum())
-            color.c[i] = dblToCol(args[i].getNum());
+            color.c[i] = toComp(args[i].getNum(), cs, i);
     }
     tell();
 }
@@ -529,6 +579,9 @@ void Gfx::opShFill(Object args[], int)
     Object type = dict->lookup("ShadingType");
     if (!type.isInt() || type.getInt() != 2)
         return;
+    // A shading too deeply nested for the dependency's parsers cannot be read: not painted.
+    if (!safe_for_parsers(obj, xref))
+        return;
     std::unique_ptr<GfxShading> shading(
         GfxShading::parse(nullptr, &obj, nullptr, helperState.get()));
     if (!shading || shading->getType() != 2)
@@ -678,7 +731,7 @@ void Gfx::doAxialShFill(GfxAxialShading* shading)
         }
         GfxColor mid = zeroColor();
         for (int k = 0; k < nComps; ++k)
-            mid.c[k] = (c0.c[k] + c1.c[k]) / 2;
+            mid.c[k] = static_cast<GfxColorComp>((std::int64_t(c0.c[k]) + c1.c[k]) / 2);
         double uxa, uya, vxa, vya, uxb, uyb, vxb, vyb;
         ends(ta[i], &uxa, &uya, &vxa, &vya);
         ends(ta[j], &uxb, &uyb, &vxb, &vyb);
@@ -750,6 +803,9 @@ std::unique_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry)
     if (csCache)
         return csCache->parse(entry, xref, helperState.get());
     Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    // A space too deeply nested for the dependency's parsers is one that cannot be read.
+    if (!safe_for_parsers(resolved, xref))
+        return nullptr;
     return std::unique_ptr<GfxColorSpace>(
         GfxColorSpace::parse(nullptr, &resolved, nullptr, helperState.get()));
 }

@@ -457,7 +457,7 @@ bool XOutputDev::handToUnderlineDetector(
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
         pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style));
+            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, curClip));
     else
         pdf_uline_processor::instance().process_line(nullptr);
     return true;

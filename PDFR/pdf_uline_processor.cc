@@ -36,9 +36,10 @@ uline_undo_info::uline_undo_info(gdi::COLORREF color_,
                                  std::int32_t count_,
                                  std::int32_t fill_mode_,
                                  std::int32_t pen_width_,
-                                 std::int32_t pen_style_)
+                                 std::int32_t pen_style_,
+                                 std::optional<gdi::Region> clip_)
     : color(color_), count(std::max(count_, 0)), fill_mode(fill_mode_), pen_width(pen_width_),
-      pen_style(pen_style_)
+      pen_style(pen_style_), clip(std::move(clip_))
 {
     if (points_ && count > 0)
         points.assign(points_, points_ + count);
@@ -78,15 +79,16 @@ void pdf_uline_processor::set_line(double x0, double x1, double y)
     line_y = y;
 }
 
-// Paints the pending record without a clip: its outline without the closing segment, then its
-// fill with its own rule.
+// Paints the pending record under the clip it was drawn with: its outline without the closing
+// segment, then its fill with its own rule. The clip in force now (a later clip path, or the
+// page) has nothing to do with it.
 void pdf_uline_processor::write_line()
 {
     if (!undo_info)
         return;
     const uline_undo_info& r = *undo_info;
     const gdi::Region* saved_clip = g_page_bitmap.m_hClipRgn;
-    g_page_bitmap.m_hClipRgn = nullptr;
+    g_page_bitmap.m_hClipRgn = r.clip ? &*r.clip : nullptr;
     const int n = std::min<std::int64_t>(r.count, std::int64_t(r.points.size()));
     for (int i = 0; i + 1 < n; ++i)
         g_page_bitmap.DrawLines(r.points[i].x, r.points[i].y, r.points[i + 1].x, r.points[i + 1].y,
@@ -159,8 +161,19 @@ bool pdf_uline_processor::is_underline(double x, double y) const
     return false;
 }
 
+void pdf_uline_processor::paint_pending()
+{
+    write_line();
+}
+
 void pdf_uline_processor::flush()
 {
     write_line();
     underlines.clear();
+}
+
+void finish_page_picture()
+{
+    if (pdf_uline_processor::exists())
+        pdf_uline_processor::instance().paint_pending();
 }

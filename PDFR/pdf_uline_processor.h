@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "TK/tk_singl.h"
@@ -21,7 +22,8 @@ struct uline_segment
 };
 
 // A flat path held back from painting until it is known not to be an underline. The record owns
-// a copy of the points.
+// a copy of the points and of the clip in force when the path was drawn; it is painted under that
+// clip (none: unclipped).
 struct uline_undo_info
 {
     uline_undo_info(gdi::COLORREF color,
@@ -29,14 +31,16 @@ struct uline_undo_info
                     std::int32_t count,
                     std::int32_t fill_mode,
                     std::int32_t pen_width,
-                    std::int32_t pen_style);
+                    std::int32_t pen_style,
+                    std::optional<gdi::Region> clip = std::nullopt);
 
-    gdi::COLORREF color = 0;        // of the lines and of the fill
-    std::vector<gdi::Point> points; // the path's points
-    std::int32_t count = 0;         // number of points
-    std::int32_t fill_mode = 0;     // 0 outline only; else also filled, 1 alternate, 2 winding
-    std::int32_t pen_width = 1;     // outline width in pixels
-    std::int32_t pen_style = 0;     // 0 solid, 1 dashed
+    gdi::COLORREF color = 0;         // of the lines and of the fill
+    std::vector<gdi::Point> points;  // the path's points
+    std::int32_t count = 0;          // number of points
+    std::int32_t fill_mode = 0;      // 0 outline only; else also filled, 1 alternate, 2 winding
+    std::int32_t pen_width = 1;      // outline width in pixels
+    std::int32_t pen_style = 0;      // 0 solid, 1 dashed
+    std::optional<gdi::Region> clip; // the clip of the drawing call that made the record
 };
 
 class pdf_uline_processor : public tk_singleton<pdf_uline_processor>
@@ -57,6 +61,9 @@ public:
     void set_text_xy(double x0, double x1, double y);
     // Whether a character position lies on a stored underline.
     bool is_underline(double x, double y) const;
+    // Paints the pending record now, under its clip, and forgets it. Which characters are
+    // underlined does not change: the stored underlines and the pending line stay.
+    void paint_pending();
     // End of the page: paints the pending record and forgets the page's underlines.
     void flush();
 
@@ -84,3 +91,9 @@ private:
     double line_xmax = 0;
     double line_y = 0;
 };
+
+// Completes the page picture before it is saved or handed on: the drawings the underline detector
+// still holds back are painted into the page bitmap (nothing when no detector exists). Every
+// converter calls it after a page is displayed and before the page bitmap is read; pdfr-render
+// does the same, so it shows what the converters put behind the text.
+void finish_page_picture();

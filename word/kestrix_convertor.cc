@@ -178,6 +178,9 @@ void kestrix_convertor::operator()()
                                                                         &std::fclose);
                     if (!tmp)
                         throw tk_exception("Cannot open temporary file to store graphics", 0);
+                    // The drawings the underline detector still holds back (the page's last
+                    // rule) belong to the picture.
+                    finish_page_picture();
                     g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
                     std::uint32_t w = 0, h = 0;
                     if (g_page_bitmap.m_pBitmapInfo) {

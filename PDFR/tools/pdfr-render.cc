@@ -91,12 +91,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pdfr-render: the document has %d pages\n", doc.getNumPages());
             return 1;
         }
-        // The converters' road: flat paths go through the underline detector, which paints
-        // them at the page's flush (no text reaches it here, so none becomes an underline).
+        // The converters' road: flat paths go through the underline detector (no text reaches
+        // it here, so none becomes an underline), and the picture is completed by the same
+        // routine the converters call before they save it.
         pdf_uline_processor detector;
         PagePicture renderer;
         doc.displayPage(&renderer, static_cast<int>(page), dpi, 0, false);
-        detector.flush();
+        finish_page_picture();
 
         std::FILE* f = std::fopen(out.c_str(), "wb");
         if (!f) {

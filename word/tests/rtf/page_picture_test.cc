@@ -1,0 +1,73 @@
+// The page picture Kestrine embeds behind the text: decoded from the RTF and probed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "PDFR/tests/render/jpeg_decode.h"
+#include "word/tests/rtf/convertor_support.h"
+
+namespace {
+
+using namespace ksx_test;
+
+// The first embedded JPEG of an RTF document, decoded.
+decoded_jpeg firstPicture(const std::string& rtf)
+{
+    const std::string mark = "\\picscalex100 \\picscaley100\n";
+    const std::size_t at = rtf.find(mark);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t data = at + mark.size();
+    const std::size_t end = rtf.find('\n', data);
+    if (end == std::string::npos)
+        return {};
+    std::vector<unsigned char> bytes;
+    for (std::size_t i = data; i + 1 < end; i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(rtf.substr(i, 2), nullptr, 16)));
+    std::FILE* f = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!f)
+        return {};
+    decoded_jpeg out = decode_jpeg(f);
+    std::fclose(f);
+    return out;
+}
+
+bool dark(const decoded_jpeg& pic, int x, int y)
+{
+    const unsigned char* p = pic.at(x, y);
+    return p[0] < 100 && p[1] < 100 && p[2] < 100;
+}
+
+// The page ends with the table's bottom rule, the flat path the underline detector still holds
+// back when the page is displayed: it must be in the picture like the rules above it.
+TEST(KestrinePagePicture, PageEndingWithARuledTableKeepsItsBottomRule)
+{
+    const Conversion c = convert(fixture("render-ruled-table-end.pdf"));
+    ASSERT_TRUE(c.reports.empty());
+    const decoded_jpeg pic = firstPicture(c.rtf);
+    ASSERT_TRUE(pic.ok);
+    ASSERT_EQ(pic.width, 200);
+    ASSERT_EQ(pic.height, 100);
+    // Rules at user y 80.5, 50.5 and 20.5: device rows 20, 50 and 80; x 60 has no text.
+    for (int row : {20, 50, 80})
+        EXPECT_TRUE(dark(pic, 60, row)) << "rule on row " << row;
+    EXPECT_FALSE(dark(pic, 60, 65)) << "between the rules the page stays white";
+    // The underline marks are the detector's alone: none of the cells is underlined.
+    EXPECT_EQ(c.rtf.find("{\\ul "), std::string::npos);
+}
+
+// A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
+// the dependency's parser and ended the process with a signal, leaving half a document.
+TEST(KestrineHostileInput, DeeplyNestedFunctionsGiveAConvertedDocument)
+{
+    const Conversion c = convert(fixture("engine-deep-functions.pdf"));
+    EXPECT_TRUE(c.unexpected.empty());
+    EXPECT_EQ(c.pages_done, 4u);
+    ASSERT_EQ(c.reports.size(), 1u) << "the picture of page 3 has a space that cannot be read";
+    EXPECT_EQ(c.reports[0].message.rfind("Page 3: ", 0), 0u) << c.reports[0].message;
+    EXPECT_EQ(count(c.rtf, "\\jpegblip"), 3u);
+}
+
+} // namespace
