@@ -15,7 +15,8 @@ constexpr int kMaxTreeDepth = 1000; // page-tree levels; a deeper tree is unread
 } // namespace
 
 Catalog::Catalog(XRef* xrefA, ::Catalog* popplerCatalogA)
-    : xref(xrefA), popplerCatalog(popplerCatalogA)
+    : xref(xrefA), popplerCatalog(popplerCatalogA),
+      colorSpaces(std::make_unique<ColorSpaceCache>())
 {
     if (!xref)
         return;

@@ -10,6 +10,7 @@
 
 #include <Object.h>
 
+#include "PDFR/ColorSpaceCache.h"
 #include "PDFR/Page.h"
 
 class Catalog;
@@ -40,6 +41,8 @@ public:
     // A named destination (through Poppler's catalog); null when unknown.
     std::unique_ptr<LinkDest> findDest(const GooString* name) const;
     ::Catalog* getPopplerCatalog() const { return popplerCatalog; }
+    // The document's parsed colour spaces, shared by every page display.
+    ColorSpaceCache* getColorSpaceCache() const { return colorSpaces.get(); }
 
 private:
     bool readPageTree(Dict* node, const PageAttrs* attrs, std::vector<Ref>& ancestors, int depth);
@@ -49,6 +52,7 @@ private:
     std::vector<std::unique_ptr<Page>> pages;
     std::vector<Ref> pageRefs;
     std::optional<std::string> baseURI;
+    std::unique_ptr<ColorSpaceCache> colorSpaces;
     bool ok = false;
 };
 

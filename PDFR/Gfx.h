@@ -21,6 +21,8 @@
 #include "PDFR/GfxState.h"
 
 class GfxAxialShading;
+class GfxColorSpace;
+class GfxImageColorMap;
 class GooString;
 class Parser;
 class Stream;
@@ -28,9 +30,11 @@ class XRef;
 
 namespace pdfr {
 
+class ColorSpaceCache;
 class GfxFont;
 class GfxResources;
 class OutputDev;
+struct ImageMaskSource;
 
 class Gfx;
 
@@ -94,6 +98,14 @@ public:
     void finish();
 
     GfxState* getState() { return state; }
+
+    // The document's colour-space cache (not owned; null: every colour space is parsed where
+    // it is used).
+    void setColorSpaceCache(ColorSpaceCache* cache) { csCache = cache; }
+
+    // Would Poppler's image colour map accept this Decode entry (null or an array of at least
+    // two numbers per component)? The check of the colour map, made without building one.
+    static bool imageDecodeOk(const Object& decode, int nComps);
     OutputDev* getOutputDev() { return out; }
 
     // The operator table (sorted by name bytes) and the lookup; exposed for tests.
@@ -184,6 +196,14 @@ private:
     void opEndImage(Object args[], int numArgs);
     Stream* buildImageStream();
     void doImage(Object* ref, Stream* str, bool inlineImg);
+    // The mask stream of a picture ("SMask", else "Mask" as a stream) when its parameters can be
+    // read; false (the picture is drawn opaque) otherwise.
+    bool readMaskSource(Dict* dict,
+                        ImageMaskSource& mask,
+                        std::unique_ptr<GfxImageColorMap>& softMap,
+                        Object& maskStream);
+    // A colour space from its entry as written (through the document's cache), or null.
+    std::unique_ptr<GfxColorSpace> parseColorSpace(const Object& entry);
 
     // XObjects and forms
     void opXObject(Object args[], int numArgs);
@@ -224,6 +244,7 @@ private:
     GfxState* state = nullptr; // owned; saved states hang below it
     // A Poppler state for Poppler's colour-space, pattern and shading parsers.
     std::unique_ptr<::GfxState> helperState;
+    ColorSpaceCache* csCache = nullptr;
     bool fontChanged = false;
     PendingClip clip = PendingClip::None;
     std::unique_ptr<Parser> parser;

@@ -13,11 +13,13 @@
 #include <Parser.h>
 #include <Stream.h>
 
+#include "PDFR/ColorSpaceCache.h"
 #include "PDFR/Gfx.h"
 #include "PDFR/GfxResources.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/OutputDev.h"
 #include "PDFR/pdf_error_messages.h"
+#include "PDFR/pdf_function_check.h"
 #include "TK/tk_log.h"
 
 namespace pdfr {
@@ -47,6 +49,15 @@ Object lookup2(Dict* dict, const char* key, const char* shortKey)
     Object obj = dict->lookup(key);
     if (obj.isNull())
         obj = dict->lookup(shortKey);
+    return obj;
+}
+
+// The same, the entry as written (a reference stays one).
+Object lookup2NF(Dict* dict, const char* key, const char* shortKey)
+{
+    Object obj = dict->lookupNF(key).copy();
+    if (obj.isNull())
+        obj = dict->lookupNF(shortKey).copy();
     return obj;
 }
 
@@ -277,20 +288,19 @@ void Gfx::opSetStrokeRGBColor(Object args[], int)
 void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
-    Object obj = res->lookupColorSpace(arg->getName());
-    GfxColorSpace* cs =
-        GfxColorSpace::parse(nullptr, obj.isNull() ? arg : &obj, nullptr, helperState.get());
+    Object obj = res->lookupColorSpaceNF(arg->getName());
+    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(obj.isNull() ? *arg : obj);
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
         if (cs) // an unknown space keeps the current one
-            state->setFillColorSpace(std::unique_ptr<GfxColorSpace>(cs));
+            state->setFillColorSpace(std::move(cs));
         state->setFillColor(&color);
         out->updateFillColor(state);
     } else {
         state->setStrokePattern(nullptr);
         if (cs)
-            state->setStrokeColorSpace(std::unique_ptr<GfxColorSpace>(cs));
+            state->setStrokeColorSpace(std::move(cs));
         state->setStrokeColor(&color);
         out->updateStrokeColor(state);
     }
@@ -569,6 +579,9 @@ void Gfx::opShFill(Object args[], int)
     Object type = dict->lookup("ShadingType");
     if (!type.isInt() || type.getInt() != 2)
         return;
+    // A shading too deeply nested for the dependency's parsers cannot be read: not painted.
+    if (!safe_for_parsers(obj, xref))
+        return;
     std::unique_ptr<GfxShading> shading(
         GfxShading::parse(nullptr, &obj, nullptr, helperState.get()));
     if (!shading || shading->getType() != 2)
@@ -785,6 +798,111 @@ Stream* Gfx::buildImageStream()
 void Gfx::opBeginImageData(Object*, int) {}
 void Gfx::opEndImage(Object*, int) {}
 
+std::unique_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry)
+{
+    if (csCache)
+        return csCache->parse(entry, xref, helperState.get());
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    // A space too deeply nested for the dependency's parsers is one that cannot be read.
+    if (!safe_for_parsers(resolved, xref))
+        return nullptr;
+    return std::unique_ptr<GfxColorSpace>(
+        GfxColorSpace::parse(nullptr, &resolved, nullptr, helperState.get()));
+}
+
+bool Gfx::imageDecodeOk(const Object& decode, int nComps)
+{
+    if (decode.isNull())
+        return true;
+    if (!decode.isArray() || decode.arrayGetLength() / 2 < nComps)
+        return false;
+    for (int i = 0; i < 2 * nComps; ++i) {
+        if (!decode.arrayGet(i).isNum())
+            return false;
+    }
+    return true;
+}
+
+bool Gfx::readMaskSource(Dict* dict,
+                         ImageMaskSource& mask,
+                         std::unique_ptr<GfxImageColorMap>& softMap,
+                         Object& maskStream)
+{
+    // A mask's own parameters: a size of at least one sample and a known depth.
+    auto size = [](Dict* d, int& w, int& h) {
+        Object ow = lookup2(d, "Width", "W");
+        Object oh = lookup2(d, "Height", "H");
+        if (!ow.isInt() || !oh.isInt())
+            return false;
+        w = ow.getInt();
+        h = oh.getInt();
+        return w >= 1 && h >= 1;
+    };
+
+    maskStream = dict->lookup("SMask");
+    if (maskStream.isStream()) {
+        Dict* md = maskStream.streamGetDict();
+        int w = 0, h = 0;
+        if (!md || !size(md, w, h))
+            return false;
+        // The depth and the gray space may be left to a JPX-coded mask's own codestream.
+        Stream* ms = maskStream.getStream();
+        Object bpc = lookup2(md, "BitsPerComponent", "BPC");
+        Object csObj = md->lookupNF("ColorSpace").copy();
+        int bits = bpc.isInt() ? bpc.getInt() : 0;
+        if (ms->getKind() == strJPX && (bits == 0 || csObj.isNull())) {
+            int jpxBits = 0;
+            StreamColorSpaceMode mode = streamCSNone;
+            ms->getImageParams(&jpxBits, &mode);
+            if (bits == 0)
+                bits = jpxBits;
+        }
+        if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+            return false;
+        std::unique_ptr<GfxColorSpace> cs =
+            csObj.isNull() ? std::make_unique<GfxDeviceGrayColorSpace>() : parseColorSpace(csObj);
+        if (!cs || cs->getNComps() != 1)
+            return false;
+        Object decode = lookup2(md, "Decode", "D");
+        softMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs.release());
+        if (!softMap->isOk()) {
+            softMap.reset();
+            return false;
+        }
+        mask.str = ms;
+        mask.width = w;
+        mask.height = h;
+        mask.softMap = softMap.get();
+        return true;
+    }
+
+    maskStream = dict->lookup("Mask");
+    if (!maskStream.isStream())
+        return false;
+    Dict* md = maskStream.streamGetDict();
+    int w = 0, h = 0;
+    if (!md || !size(md, w, h))
+        return false;
+    Object im = lookup2(md, "ImageMask", "IM");
+    if (!im.isBool() || !im.getBool())
+        return false;
+    Object bpc = lookup2(md, "BitsPerComponent", "BPC");
+    if (!(bpc.isNull() || (bpc.isInt() && bpc.getInt() == 1)))
+        return false;
+    Object decode = lookup2(md, "Decode", "D");
+    bool invert = false;
+    if (decode.isArray() && decode.arrayGetLength() > 0) {
+        Object first = decode.arrayGet(0);
+        invert = first.isInt() && first.getInt() == 1;
+    }
+    mask.str = maskStream.getStream();
+    mask.width = w;
+    mask.height = h;
+    mask.softMap = nullptr;
+    mask.invert = invert;
+    return true;
+}
+
 void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
 {
     tk_log(1, "Gfx::doImage");
@@ -815,14 +933,37 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     else if (!obj.isNull())
         bad();
 
-    // A stencil mask may leave its depth out: it can only be 1.
+    // A stencil mask may leave its depth out: it can only be 1. A JPX-coded picture may leave
+    // out its depth and its colour space: its codestream carries them, and Poppler reads them
+    // once the stream is initialised.
     obj = lookup2(dict, "BitsPerComponent", "BPC");
-    int bits = 1;
+    int bits = 0;
     if (obj.isInt())
         bits = obj.getInt();
-    else if (!(mask && obj.isNull()))
+    else if (!obj.isNull())
+        bad();
+    else if (mask)
+        bits = 1;
+    Object csObj = lookup2NF(dict, "ColorSpace", "CS");
+    if (!mask && str->getKind() == strJPX && (bits == 0 || csObj.isNull())) {
+        int jpxBits = 0;
+        StreamColorSpaceMode mode = streamCSNone;
+        str->getImageParams(&jpxBits, &mode);
+        if (bits == 0)
+            bits = jpxBits;
+        if (csObj.isNull()) {
+            if (mode == streamCSDeviceGray)
+                csObj = Object(objName, "DeviceGray");
+            else if (mode == streamCSDeviceRGB)
+                csObj = Object(objName, "DeviceRGB");
+            else if (mode == streamCSDeviceCMYK)
+                csObj = Object(objName, "DeviceCMYK");
+        }
+    }
+    if (bits == 0)
         bad();
 
+    const bool draws = out->needImages();
     if (mask) {
         if (bits != 1)
             bad();
@@ -836,6 +977,12 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         } else if (!obj.isNull()) {
             bad();
         }
+        if (!draws) {
+            // A device without pictures: only an inline mask's data is read, to its end.
+            if (inlineImg)
+                OutputDev::skipInlineImage(str, width, height, 1, 1);
+            return;
+        }
         tk_log(1, "Right before drawImageMask call");
         out->drawImageMask(state, ref, str, width, height, invert, inlineImg);
         return;
@@ -844,17 +991,34 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     // Image samples have 1, 2, 4, 8 or 16 bits; Poppler's colour map is undefined beyond.
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
         bad();
-    obj = lookup2(dict, "ColorSpace", "CS");
-    if (obj.isName()) {
-        Object found = res->lookupColorSpace(obj.getName());
-        if (!found.isNull())
-            obj = std::move(found);
+    if (csObj.isRef()) {
+        // A reference to a name is the name.
+        Object target = csObj.fetch(xref);
+        if (target.isName())
+            csObj = std::move(target);
     }
-    GfxColorSpace* cs = GfxColorSpace::parse(nullptr, &obj, nullptr, helperState.get());
+    if (csObj.isName()) {
+        Object found = res->lookupColorSpaceNF(csObj.getName());
+        if (!found.isNull())
+            csObj = std::move(found);
+    }
+    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(csObj);
     if (!cs)
         bad();
     Object decode = lookup2(dict, "Decode", "D");
-    auto colorMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs); // owns cs
+
+    if (!draws) {
+        // The colour map's own check, without the map: a Decode entry it would refuse is bad
+        // parameters all the same.
+        const int nComps = cs->getNComps();
+        if (!imageDecodeOk(decode, nComps))
+            bad();
+        if (inlineImg)
+            OutputDev::skipInlineImage(str, width, height, nComps, bits);
+        return;
+    }
+
+    auto colorMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs.release()); // owns cs
     // A map that is not ok is bad parameters: a device reading its data would misread the rest
     // of the contents.
     if (!colorMap->isOk())
@@ -872,7 +1036,20 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         }
         haveMask = true;
     }
-    // a stencil-mask stream is ignored
+
+    // A mask stream ("SMask", or "Mask" as a stencil) decides which pixels paint; one whose
+    // parameters cannot be read leaves the picture opaque. Inline images have none.
+    if (!inlineImg) {
+        ImageMaskSource source;
+        std::unique_ptr<GfxImageColorMap> softMap;
+        Object maskStream;
+        const bool soft = dict->lookup("SMask").isStream();
+        if ((soft || !haveMask) && readMaskSource(dict, source, softMap, maskStream)) {
+            tk_log(1, "Right before drawMaskedImage call");
+            out->drawMaskedImage(state, ref, str, width, height, colorMap.get(), source);
+            return;
+        }
+    }
     tk_log(1, "Right before drawImage call");
     out->drawImage(state, ref, str, width, height, colorMap.get(), haveMask ? maskColors : nullptr,
                    inlineImg);

@@ -83,6 +83,11 @@ Object GfxResources::lookupColorSpace(const char* name) const
     return lookup(&GfxResources::colorSpaceDict, name, true);
 }
 
+Object GfxResources::lookupColorSpaceNF(const char* name) const
+{
+    return lookup(&GfxResources::colorSpaceDict, name, false);
+}
+
 Object GfxResources::lookupPattern(const char* name) const
 {
     return lookup(&GfxResources::patternDict, name, true);

@@ -35,6 +35,8 @@ public:
     Object lookupXObjectNF(const char* name) const;
     // The colour space entry, or a null object.
     Object lookupColorSpace(const char* name) const;
+    // The colour space entry as written (a reference stays one), or a null object.
+    Object lookupColorSpaceNF(const char* name) const;
     // The pattern entry, or a null object.
     Object lookupPattern(const char* name) const;
     // The entry of a shading, or a null object.

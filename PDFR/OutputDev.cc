@@ -132,14 +132,20 @@ void OutputDev::skipImageData(Stream* str, long long count)
     str->close();
 }
 
+void OutputDev::skipInlineImage(Stream* str, int width, int height, int nComps, int bits)
+{
+    if (width <= 0 || height <= 0 || nComps <= 0 || bits <= 0)
+        return;
+    // 64-bit: width and height come from the file.
+    const long long bitsPerRow = static_cast<long long>(width) * nComps * bits;
+    skipImageData(str, clampedProduct(height, (bitsPerRow + 7) / 8));
+}
+
 void OutputDev::drawImageMask(
     GfxState*, Object*, Stream* str, int width, int height, bool, bool inlineImg)
 {
-    if (!inlineImg || width <= 0 || height <= 0)
-        return;
-    // 64-bit: width and height come from the file.
-    const long long rowBytes = (static_cast<long long>(width) + 7) / 8;
-    skipImageData(str, clampedProduct(height, rowBytes));
+    if (inlineImg)
+        skipInlineImage(str, width, height, 1, 1);
 }
 
 void OutputDev::drawImage(GfxState*,
@@ -151,11 +157,19 @@ void OutputDev::drawImage(GfxState*,
                           const int*,
                           bool inlineImg)
 {
-    if (!inlineImg || width <= 0 || height <= 0 || !colorMap)
-        return;
-    const long long bitsPerRow =
-        static_cast<long long>(width) * colorMap->getNumPixelComps() * colorMap->getBits();
-    skipImageData(str, clampedProduct(height, (bitsPerRow + 7) / 8));
+    if (inlineImg && colorMap)
+        skipInlineImage(str, width, height, colorMap->getNumPixelComps(), colorMap->getBits());
+}
+
+void OutputDev::drawMaskedImage(GfxState* state,
+                                Object* ref,
+                                Stream* str,
+                                int width,
+                                int height,
+                                GfxImageColorMap* colorMap,
+                                const ImageMaskSource&)
+{
+    drawImage(state, ref, str, width, height, colorMap, nullptr, false);
 }
 
 } // namespace pdfr

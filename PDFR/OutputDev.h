@@ -5,7 +5,8 @@
 // It is our own interface: it does not derive from Poppler's OutputDev and Poppler never calls
 // it, so an exception thrown by a device only ever crosses our own frames.
 //
-// The 45 operations stand in the order the devices were written against (destructor first).
+// The 45 operations stand in the order the devices were written against (destructor first);
+// the masked-picture operation and the picture capability came later.
 // A page reaches a device as: startPage, setDefaultCTM, updateAll (and a clip to the crop box),
 // the content operators with dump after every 200 operators and at the end of the contents,
 // drawLink per link then dump, the annotation appearances then dump, restoreState for each
@@ -33,6 +34,20 @@ using CharCode = unsigned int;
 // Unicode values reach the devices as 16-bit units (values above 0xFFFF as surrogate pairs).
 using Unicode16 = std::uint16_t;
 
+// The mask stream of a picture, as the interpreter hands it to drawMaskedImage. A stencil mask
+// has one bit per sample (a sample of 1 masks the picture out, 0 lets it paint; the other way
+// round with invert); a soft mask has gray samples read through softMap (coverage 0 to 1). The
+// mask's grid (width x height) may differ from the picture's: it is laid over the same unit
+// square.
+struct ImageMaskSource
+{
+    Stream* str = nullptr;
+    int width = 0;
+    int height = 0;
+    GfxImageColorMap* softMap = nullptr; // null: a stencil mask
+    bool invert = false;                 // stencil masks only: Decode [1 0]
+};
+
 class OutputDev
 {
 public:
@@ -50,6 +65,10 @@ public:
     virtual bool useDrawChar() = 0;
     // 3: does the device want non-text graphics painted (asked before each pattern fill)?
     virtual bool needNonText() { return true; }
+    // Does the device draw pictures? When it does not, the interpreter still checks every
+    // image's parameters (bad ones end the page all the same) and reads an inline image's data
+    // to its end, but decodes nothing, builds no colour map and calls no image operation.
+    virtual bool needImages() { return true; }
 
     //----- page
     // 4: keeps the default matrix (user space to device space) and its inverse.
@@ -161,6 +180,16 @@ public:
                            GfxImageColorMap* colorMap,
                            const int* maskColors,
                            bool inlineImg); // 44
+    // 45: a picture (never inline) with a mask stream, which the interpreter found readable
+    // in its parameters: a stencil mask ("Mask" as a stream) or a soft mask ("SMask"). The base
+    // behaviour draws the picture without its mask (drawImage with no mask values).
+    virtual void drawMaskedImage(GfxState* state,
+                                 Object* ref,
+                                 Stream* str,
+                                 int width,
+                                 int height,
+                                 GfxImageColorMap* colorMap,
+                                 const ImageMaskSource& mask);
 
 protected:
     // The matrix given to setDefaultCTM and its inverse.
@@ -169,6 +198,11 @@ protected:
 
     // Reads and discards count bytes of an inline image's data (at most what the stream has).
     static void skipImageData(Stream* str, long long count);
+
+public:
+    // Reads and discards an inline image's data: height rows of (width * nComps * bits + 7) / 8
+    // bytes, at most what the stream has.
+    static void skipInlineImage(Stream* str, int width, int height, int nComps, int bits);
 };
 
 } // namespace pdfr

@@ -445,6 +445,11 @@ void PBMOutputDev::drawImageMask(
 // Pictures
 //------------------------------------------------------------------------
 
+bool PBMOutputDev::needImages()
+{
+    return picturesOn();
+}
+
 void PBMOutputDev::drawImage(GfxState* state,
                              Object*,
                              Stream* str,
@@ -453,6 +458,96 @@ void PBMOutputDev::drawImage(GfxState* state,
                              GfxImageColorMap* colorMap,
                              const int* maskColors,
                              bool inlineImg)
+{
+    drawPictureFrom(state, str, width, height, colorMap, maskColors, inlineImg, nullptr);
+}
+
+void PBMOutputDev::drawMaskedImage(GfxState* state,
+                                   Object*,
+                                   Stream* str,
+                                   int width,
+                                   int height,
+                                   GfxImageColorMap* colorMap,
+                                   const ImageMaskSource& mask)
+{
+    drawPictureFrom(state, str, width, height, colorMap, nullptr, false, &mask);
+}
+
+bool PBMOutputDev::readMask(const ImageMaskSource& mask,
+                            int width,
+                            int height,
+                            const std::vector<int>& col,
+                            const std::vector<int>& row,
+                            std::vector<unsigned char>& paint)
+{
+    const int mw = mask.width, mh = mask.height;
+    const int nBits = mask.softMap ? mask.softMap->getBits() : 1;
+    if (!mask.str || mw <= 0 || mh <= 0 || width <= 0 || height <= 0 || nBits <= 0 ||
+        static_cast<std::int64_t>(mw) > kMaxRowValues)
+        return false;
+    // The mask lies over the same unit square as the picture: the centre of a picture sample
+    // finds its mask sample.
+    auto onMask = [](int i, int src, int dst) {
+        const auto v = static_cast<std::int64_t>((static_cast<double>(i) + 0.5) * dst / src);
+        return static_cast<int>(std::clamp<std::int64_t>(v, 0, dst - 1));
+    };
+    std::vector<int> mcol(col.size()), mrow(row.size());
+    for (std::size_t j = 0; j < col.size(); ++j)
+        mcol[j] = onMask(col[j], width, mw);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        mrow[i] = onMask(row[i], height, mh);
+    const std::size_t rw = col.size();
+    paint.assign(rw * row.size(), 0);
+
+    ImageStream ms(mask.str, mw, 1, nBits);
+    ms.reset();
+    std::size_t ti = 0; // next picture row to fill
+    bool complete = true;
+    for (int r = 0; r < mh && ti < row.size(); ++r) {
+        // The end of the data is looked for before each row after the first (a DCT stream
+        // answers EOF to a look before its first read).
+        if (r > 0 && mask.str->lookChar() == EOF) {
+            complete = false;
+            break;
+        }
+        if (mrow[ti] != r) {
+            ms.skipLine();
+            continue;
+        }
+        const unsigned char* line = ms.getLine();
+        if (!line) {
+            complete = false;
+            break;
+        }
+        unsigned char* dst = paint.data() + ti * rw;
+        for (std::size_t j = 0; j < rw; ++j) {
+            const unsigned char v = line[mcol[j]];
+            if (mask.softMap) {
+                GfxGray gray;
+                mask.softMap->getGray(&v, &gray);
+                dst[j] = colToDbl(gray) >= 0.5;
+            } else {
+                // A stencil sample of 1 masks out, unless Decode [1 0] turns it round.
+                dst[j] = mask.invert ? v != 0 : v == 0;
+            }
+        }
+        for (std::size_t k = ti + 1; k < row.size() && mrow[k] == r; ++k)
+            std::copy(dst, dst + rw, paint.data() + k * rw);
+        while (ti < row.size() && mrow[ti] == r)
+            ++ti;
+    }
+    ms.close();
+    return complete && ti == row.size();
+}
+
+void PBMOutputDev::drawPictureFrom(GfxState* state,
+                                   Stream* str,
+                                   int width,
+                                   int height,
+                                   GfxImageColorMap* colorMap,
+                                   const int* maskColors,
+                                   bool inlineImg,
+                                   const ImageMaskSource* mask)
 {
     tk_log(2, "PBMOutputDev::drawImage(width=%d,height=%d)", width, height);
     const int nComps = colorMap ? colorMap->getNumPixelComps() : 0;
@@ -476,9 +571,12 @@ void PBMOutputDev::drawImage(GfxState* state,
         return;
     }
 
-    // Orientation from the untranslated corner (1, 1); the picture is never turned.
+    // A picture whose matrix turns it a quarter (the image's rows run up or down the page) is
+    // turned before it is drawn; otherwise its orientation comes from the untranslated corner
+    // (1, 1).
+    const bool turn = std::fabs(ctm[1]) > std::fabs(ctm[0]);
     bool mirror, rowFlag;
-    if (std::fabs(ctm[1]) > std::fabs(ctm[0])) {
+    if (turn) {
         mirror = ctm[1] + ctm[3] < 0;
         rowFlag = ctm[0] + ctm[2] > 0;
     } else {
@@ -487,16 +585,24 @@ void PBMOutputDev::drawImage(GfxState* state,
     }
 
     int rw, rh;
-    readSize(width, height, pl.boxWidth(), pl.boxHeight(), rw, rh);
+    readSize(width, height, turn ? pl.boxHeight() : pl.boxWidth(),
+             turn ? pl.boxWidth() : pl.boxHeight(), rw, rh);
     Picture pic;
     pic.width = rw;
     pic.height = rh;
     // Rows the data does not reach stay white, which the page bitmap leaves transparent.
-    pic.pixels.assign(static_cast<std::size_t>(rw) * rh, packPixel(255, 255, 255));
+    const std::uint32_t white = packPixel(255, 255, 255);
+    pic.pixels.assign(static_cast<std::size_t>(rw) * rh, white);
     const std::vector<int> col = sampleIndex(rw, width);
     const std::vector<int> row = sampleIndex(rh, height);
     const std::uint32_t keyed = packPixel(250, 255, 255);
     const std::uint32_t paperWhite = packPixel(255, 255, 250);
+
+    // The mask first (a stream of its own): which samples paint. A mask that cannot be read
+    // leaves the picture opaque.
+    std::vector<unsigned char> paint;
+    if (mask && !readMask(*mask, width, height, col, row, paint))
+        paint.clear();
 
     ImageStream imgStr(str, width, nComps, nBits);
     imgStr.reset();
@@ -517,7 +623,13 @@ void PBMOutputDev::drawImage(GfxState* state,
             break;
         const int first = ti;
         std::uint32_t* dst = pic.pixels.data() + static_cast<std::size_t>(first) * rw;
+        const unsigned char* painted =
+            paint.empty() ? nullptr : paint.data() + static_cast<std::size_t>(first) * rw;
         for (int j = 0; j < rw; ++j) {
+            if (painted && !painted[j]) {
+                dst[j] = white; // masked out: the page shows through
+                continue;
+            }
             const unsigned char* pix =
                 line + static_cast<std::size_t>(col[static_cast<std::size_t>(j)]) * nComps;
             if (maskColors) {
@@ -539,13 +651,47 @@ void PBMOutputDev::drawImage(GfxState* state,
             dst[j] = (r == 255 && g == 255 && b == 255) ? paperWhite : packPixel(r, g, b);
         }
         while (ti < rh && row[static_cast<std::size_t>(ti)] == sr) {
-            if (ti != first)
-                std::copy(dst, dst + rw, pic.pixels.data() + static_cast<std::size_t>(ti) * rw);
+            if (ti != first) {
+                std::uint32_t* copy = pic.pixels.data() + static_cast<std::size_t>(ti) * rw;
+                std::copy(dst, dst + rw, copy);
+                // A row sampled twice may meet different mask rows.
+                if (!paint.empty()) {
+                    const unsigned char* p = paint.data() + static_cast<std::size_t>(ti) * rw;
+                    for (int j = 0; j < rw; ++j)
+                        if (!p[j])
+                            copy[j] = white;
+                }
+            }
             ++ti;
         }
     }
     imgStr.close();
 
+    // The buffer now holds the rows in stream order (the first row of the data first).
+    if (turn) {
+        // Rows of the image run along the page's y axis: a quarter turn makes the first image
+        // column the first row, the last image row the first column,
+        //
+        //   stream order      turned (-90)
+        //     a b c             d a
+        //     d e f             e b
+        //                       f c
+        //
+        // which is the picture as seen when the image's x axis points down the page (ctm[1]
+        // > 0) and its y axis points right (ctm[2] > 0). The other signs flip it; memory rows
+        // count from the bottom.
+        Picture turned;
+        if (ImageRotator::rotate(pic.pixels, pic.width, pic.height, -90, white, turned.pixels,
+                                 turned.width, turned.height)) {
+            pic = std::move(turned);
+            if (ctm[1] > 0)
+                reverseRows(pic);
+            if (ctm[2] < 0)
+                mirrorRows(pic);
+            drawPicture(pic, 0, pl);
+            return;
+        }
+    }
     // Source row r goes to buffer row r (the bottom first) when rowFlag is set, else to row
     // height - 1 - r.
     if (!rowFlag)

@@ -35,6 +35,9 @@ public:
     // page size becomes the base's bounds; then the base's page start.
     void startPage(int pageNum, GfxState* state) override;
 
+    // Pictures are decoded and drawn only while "convert pictures" is on.
+    bool needImages() override;
+
     // A stencil mask painted in the fill colour (white becomes 0xF0FFFF so that it still
     // paints). DCT-coded masks are not drawn. An inline mask that is not drawn is still read to
     // its end, so that the content stream stays in step.
@@ -55,6 +58,17 @@ public:
                    GfxImageColorMap* colorMap,
                    const int* maskColors,
                    bool inlineImg) override;
+    // A picture with a mask stream: a pixel is painted where the mask, sampled onto the
+    // picture's grid, is at least one half (a stencil mask: where its sample paints); elsewhere
+    // the page shows through. A mask whose data ends early is dropped and the picture drawn
+    // opaque.
+    void drawMaskedImage(GfxState* state,
+                         Object* ref,
+                         Stream* str,
+                         int width,
+                         int height,
+                         GfxImageColorMap* colorMap,
+                         const ImageMaskSource& mask) override;
 
     //----- the pieces of picture placement, public for the renderer's own checks
 
@@ -94,6 +108,26 @@ public:
     // lies on the page is stretched into the whole box; one partly off the page is resampled
     // (nearest neighbour) for its visible part only, at the scale of the whole box.
     void drawPicture(const Picture& pic, std::uint32_t maskColor, const Placement& place);
+
+    // Which of rw x rh picture samples (rows `row`, columns `col` of a width x height picture,
+    // in stream order) the mask lets paint, row by row; false when the mask's data ends before
+    // the last row needed.
+    static bool readMask(const ImageMaskSource& mask,
+                         int width,
+                         int height,
+                         const std::vector<int>& col,
+                         const std::vector<int>& row,
+                         std::vector<unsigned char>& paint);
+
+private:
+    void drawPictureFrom(GfxState* state,
+                         Stream* str,
+                         int width,
+                         int height,
+                         GfxImageColorMap* colorMap,
+                         const int* maskColors,
+                         bool inlineImg,
+                         const ImageMaskSource* mask);
 };
 
 } // namespace pdfr

@@ -23,6 +23,7 @@ void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog
     // The constructor starts the page: startPage, setDefaultCTM, updateAll, the crop clip.
     auto gfx = std::make_unique<Gfx>(xref, out, num, getResourceDict(), dpi, getBox(), isCropped(),
                                      getCropBox(), rotate);
+    gfx->setColorSpaceCache(catalog ? catalog->getColorSpaceCache() : nullptr);
     try {
         Object contents = getContents();
         if (!contents.isNull())

@@ -211,3 +211,55 @@ def tiny_jpeg(width, height, block_color, gray=False):
             out.append(0x00)
     out += b"\xff\xd9"
     return bytes(out)
+
+
+def rgb_icc_profile(gamma=2.2):
+    """A small ICC version 2 RGB display profile (matrix and gamma curves, sRGB primaries
+    adapted to D50), as colour-managed documents embed them in their ICCBased colour spaces."""
+    import struct
+
+    def s15(v):
+        return struct.pack(">i", int(round(v * 65536)))
+
+    def xyz(x, y, z):
+        return b"XYZ \0\0\0\0" + s15(x) + s15(y) + s15(z)
+
+    curve = b"curv\0\0\0\0" + struct.pack(">IH", 1, int(round(gamma * 256))) + b"\0\0"
+    tags = [
+        (b"wtpt", xyz(0.9642, 1.0, 0.8249)),
+        (b"rXYZ", xyz(0.4361, 0.2225, 0.0139)),
+        (b"gXYZ", xyz(0.3851, 0.7169, 0.0971)),
+        (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)),
+        (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve),
+    ]
+    offset = 128 + 4 + 12 * len(tags)
+    table = struct.pack(">I", len(tags))
+    data = b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", offset + len(data), len(body))
+        data += body + b"\0" * (-len(body) % 4)
+    size = offset + len(data)
+    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000)
+    header += b"mntrRGB XYZ " + b"\0" * 12 + b"acsp" + b"\0" * 24
+    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
+    header += b"\0" * (128 - len(header))
+    return header + table + data
+
+
+def jpx_codestream(width, height, pixel, gray=False):
+    """A lossless JPEG 2000 codestream of width x height pixels made by opj_compress (Debian
+    package libopenjp2-tools); pixel(x, y) gives (r, g, b), or the gray level when gray."""
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "in.pgm" if gray else "in.ppm")
+        dst = os.path.join(tmp, "out.j2k")
+        with open(src, "wb") as f:
+            f.write(b"%s\n%d %d\n255\n" % (b"P5" if gray else b"P6", width, height))
+            for y in range(height):
+                for x in range(width):
+                    f.write(bytes([pixel(x, y)]) if gray else bytes(pixel(x, y)))
+        subprocess.run(["opj_compress", "-i", src, "-o", dst, "-n", "1"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(dst, "rb") as f:
+            return f.read()

@@ -32,6 +32,8 @@ public:
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }
     bool needNonText() override { return false; }
+    // Text only: pictures are neither decoded nor drawn.
+    bool needImages() override { return false; }
 
     void startPage(int pageNum, pdfr::GfxState* state) override;
     // Lays the page out and writes it; a failed write is kept for checkWrite (endPage runs in

@@ -256,6 +256,23 @@ void RtfOutputDev::drawImage(pdfr::GfxState* state,
         pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors, inlineImg);
 }
 
+void RtfOutputDev::drawMaskedImage(pdfr::GfxState* state,
+                                   Object* ref,
+                                   Stream* str,
+                                   int width,
+                                   int height,
+                                   GfxImageColorMap* colorMap,
+                                   const pdfr::ImageMaskSource& mask)
+{
+    if (picturesOn())
+        inner->pdfr::PBMOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, mask);
+}
+
+bool RtfOutputDev::needImages()
+{
+    return picturesOn();
+}
+
 void RtfOutputDev::writeColorTable()
 {
     const double levels[] = {0, 0.25, 0.5, 0.75, 1.0};

@@ -44,6 +44,8 @@ public:
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }
     bool needNonText() override { return false; }
+    // Pictures reach the page renderer only while "convert pictures" is on.
+    bool needImages() override;
 
     virtual bool isOk() const { return ok; }
     virtual bool isReserved() const { return false; }
@@ -117,6 +119,13 @@ public:
                    GfxImageColorMap* colorMap,
                    const int* maskColors,
                    bool inlineImg) override;
+    void drawMaskedImage(pdfr::GfxState* state,
+                         Object* ref,
+                         Stream* str,
+                         int width,
+                         int height,
+                         GfxImageColorMap* colorMap,
+                         const pdfr::ImageMaskSource& mask) override;
 
     // Writes a pending section break, the colour table on the first call, analyses the page,
     // writes its text, flushes the underline detector; the page's break becomes pending.

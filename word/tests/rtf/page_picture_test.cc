@@ -58,4 +58,16 @@ TEST(KestrinePagePicture, PageEndingWithARuledTableKeepsItsBottomRule)
     EXPECT_EQ(c.rtf.find("{\\ul "), std::string::npos);
 }
 
+// A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
+// the dependency's parser and ended the process with a signal, leaving half a document.
+TEST(KestrineHostileInput, DeeplyNestedFunctionsGiveAConvertedDocument)
+{
+    const Conversion c = convert(fixture("engine-deep-functions.pdf"));
+    EXPECT_TRUE(c.unexpected.empty());
+    EXPECT_EQ(c.pages_done, 4u);
+    ASSERT_EQ(c.reports.size(), 1u) << "the picture of page 3 has a space that cannot be read";
+    EXPECT_EQ(c.reports[0].message.rfind("Page 3: ", 0), 0u) << c.reports[0].message;
+    EXPECT_EQ(count(c.rtf, "\\jpegblip"), 3u);
+}
+
 } // namespace
