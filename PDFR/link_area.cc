@@ -7,8 +7,8 @@
 
 namespace pdfr {
 
-link_area link_device_area(double x1, double y1, double x2, double y2,
-                           const std::array<double, 6>& m)
+link_area
+link_device_area(double x1, double y1, double x2, double y2, const std::array<double, 6>& m)
 {
     link_area a{INFINITY, INFINITY, -INFINITY, -INFINITY};
     const double xs[2] = {x1, x2}, ys[2] = {y1, y2};

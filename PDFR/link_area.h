@@ -26,8 +26,8 @@ struct link_area
 
 // The device area of the rectangle (x1, y1, x2, y2) in default user space, through defCTM
 // (a b c d e f).
-link_area link_device_area(double x1, double y1, double x2, double y2,
-                           const std::array<double, 6>& defCTM);
+link_area
+link_device_area(double x1, double y1, double x2, double y2, const std::array<double, 6>& defCTM);
 // The same for a link annotation's rectangle.
 link_area link_device_area(const Link& link, const std::array<double, 6>& defCTM);
 

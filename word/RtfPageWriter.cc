@@ -5,6 +5,7 @@
 // blocks into one reading-ordered run of plain paragraphs (vertical text and tables keep their
 // own form). Positions are twips: points × 20, truncated toward zero.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -325,8 +326,13 @@ int PageWriter::maxParagraphs(double sz) const
 {
     // Empty paragraphs beyond twice the lines of this size that fit on the page would push the
     // text off the page: a damaged line box cannot make millions of them.
+    // Counted in floating point and clamped before the conversion: a size near zero (or zero)
+    // gives a quotient beyond any int.
     const double h = std::max(page_.pageHeight, 792.0);
-    return std::max(1, rtfInt(2 * h / sz) + 1);
+    const double n = 2 * h / sz + 1;
+    if (!(n < static_cast<double>(INT_MAX)))
+        return INT_MAX;
+    return std::max(1, rtfInt(n));
 }
 
 void PageWriter::writeBlocks()

@@ -1,7 +1,8 @@
 // Table rows and vertical-text shapes.
 //
 // A table block's lines are its cells in row-major order; each knows its column's x range
-// (cellXMin, cellXMax). A row is written as
+// (cellXMin, cellXMax). The first row follows an empty paragraph ({\pard\plain\fs2\sl-2\par}).
+// A row is written as
 //   \trowd\trqr\trgaph0\trrh-H\trleft0
 //   [\clpadrP\clpadfr3]\cellxR \pard\intbl \li0 \sbS \qr\phpg\posxX\pvpgposyY text \cell
 //   ...
@@ -23,6 +24,8 @@ constexpr double kRowGuess = 1.9;     // × a line's height: a row's height when
 constexpr double kSpaceBefore = 0.1;  // × the row height: space before a cell's paragraph
 constexpr double kColumnSlack = 0.1;  // × size: a cell reaching this far into a column ends there
 constexpr int kNoColumnGroups = 1000; // tableTag mod this: the number of column groups
+// An empty paragraph 1 point in size with an exact line height of 2 twips.
+constexpr const char* kTableAnchor = "{\\pard\\plain\\fs2\\sl-2\\par}\n";
 
 double height(const TextLine* l)
 {
@@ -120,6 +123,12 @@ void TableWriter::writeCell(RtfOut& out, const TextLine* l)
         if (!firstRow) {
             finishRow(out);
             scanRow(l, h, false);
+        } else {
+            // The table's first row follows an empty paragraph of 0.1 point: a reader
+            // (LibreOffice) anchors a positioned paragraph written before the table, and a page
+            // picture when the table opens the page's text, to the paragraph that follows
+            // them; a table row there drops both.
+            out.format("%s", kTableAnchor);
         }
         out.format("\\trowd\\trqr\\trgaph0\\trrh%d\\trleft0\n", rtfInt(-(rowHeight * 20)));
         prevCellXMin = 0;

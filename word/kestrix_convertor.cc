@@ -28,6 +28,7 @@ constexpr const char* kKeyPath = "Software\\Morrowick\\Kestrine";
 constexpr const char* kTag = "ksx_conv.cc";
 constexpr double kDpi = 72; // one pixel per point: twips = pixels × 20
 constexpr int kJpegBits = 24;
+constexpr const char* kCannotWritePicture = "Cannot write temporary file to store graphics";
 
 // A temporary file in $TMPDIR (else /tmp), removed from its folder at once: it disappears
 // when closed, whatever happens to the conversion. Null when it cannot be made.
@@ -178,14 +179,19 @@ void kestrix_convertor::operator()()
                     doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page),
                                      true);
                     tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
-                    std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(open_temporary(),
-                                                                        &std::fclose);
+                    std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(
+                        open_picture_file ? open_picture_file() : open_temporary(), &std::fclose);
                     if (!tmp)
                         throw tk_exception("Cannot open temporary file to store graphics", 0);
                     // The drawings the underline detector still holds back (the page's last
                     // rule) belong to the picture.
                     finish_page_picture();
-                    g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits);
+                    // A full temporary folder cuts the picture off: the page goes without it
+                    // rather than with a broken one, and the failure is reported for the page.
+                    const bool saved = g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits) != 0 ||
+                                       !g_page_bitmap.m_bValid;
+                    if (!saved || std::fflush(tmp.get()) != 0 || std::ferror(tmp.get()) != 0)
+                        throw tk_exception(kCannotWritePicture, 0);
                     std::uint32_t w = 0, h = 0;
                     if (g_page_bitmap.m_pBitmapInfo) {
                         const auto& hdr = g_page_bitmap.m_pBitmapInfo->bmiHeader;

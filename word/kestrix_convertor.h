@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ public:
     // Reports a failure that is not of the toolkit's family. The console form writes the text
     // to standard error and ends the program with -1; the wizard replaces it with its box.
     std::function<void(const std::string&)> unexpected_error;
+    // Opens the page picture's temporary file, read and write (null when it cannot). Empty: a
+    // file in $TMPDIR (else /tmp), unlinked at once. Tests give a file that cannot be written.
+    std::function<std::FILE*()> open_picture_file;
 
 private:
     kestrix_build build_;

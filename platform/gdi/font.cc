@@ -8,11 +8,16 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/gdi/gdi.h"
@@ -111,7 +116,27 @@ void ensure_gui()
         static char arg2[] = "offscreen";
         static char* argv[] = {arg0, arg1, arg2, nullptr};
         qInstallMessageHandler(quiet_messages);
+        // Qt's start asks for the user's runtime folder; without XDG_RUNTIME_DIR it makes
+        // "runtime-<user>" in the temporary folder and leaves it behind. Nothing of ours lives
+        // there: Qt gets a private folder for its start, removed right after, and the
+        // environment is given back as it was.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::string privateRuntime;
+        if (runtime == nullptr || *runtime == '\0') {
+            const char* tmp = std::getenv("TMPDIR");
+            std::string tmpl = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+            tmpl += "/morrowick-runtime-XXXXXX";
+            if (::mkdtemp(tmpl.data()) != nullptr) {
+                privateRuntime = tmpl;
+                ::setenv("XDG_RUNTIME_DIR", privateRuntime.c_str(), 1);
+            }
+        }
         g_app = new QGuiApplication(argc, argv);
+        if (!privateRuntime.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(privateRuntime, ec);
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
     });
 }
 

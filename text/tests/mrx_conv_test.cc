@@ -128,6 +128,43 @@ TEST_F(MirabixConvertor, AStopEndsTheRunQuietlyBetweenPages)
         << "the pages written before the stop are whole";
 }
 
+// Each page is laid out in the quarter turn in which its text reads left to right: upright
+// text under /Rotate, content drawn turned that /Rotate sets upright, and content drawn turned
+// without any /Rotate all come out as the same lines, in reading order.
+TEST_F(MirabixConvertor, TurnedPagesAreLaidOutInTheTurnTheirTextReadsIn)
+{
+    const char* const docs[] = {"turn-rotate90.pdf",
+                                "turn-rotate180.pdf",
+                                "turn-rotate270.pdf",
+                                "turn-drawn-turned.pdf",
+                                "turn-drawn-turned-norotate.pdf",
+                                "turn-upright-labels.pdf"};
+    const char* const lines[] = {
+        "Heading of the turned page", "Every word of this line reads left to right",
+        "Second line follows with seven words here", "Third line closes the little paragraph"};
+    for (const char* doc : docs) {
+        SCOPED_TRACE(doc);
+        mirabix_convertor conv;
+        conv.src = fixture(doc);
+        conv.dest = (dir / "out.txt").string();
+        conv();
+        EXPECT_TRUE(reports.empty());
+        const std::string text = read_file(dir / "out.txt");
+        // Blanks squeezed: the padding between words depends on the columns.
+        std::string squeezed;
+        for (char c : text)
+            if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' '))
+                squeezed += c;
+        size_t at = 0;
+        for (const char* line : lines) {
+            const size_t found = squeezed.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+            if (found != std::string::npos)
+                at = found;
+        }
+    }
+}
+
 TEST_F(MirabixConvertor, ProgressIsTruncatedToWholePercents)
 {
     mirabix_convertor conv;

@@ -66,10 +66,14 @@ TEST_F(PageTurn, TurnMakesMostTextReadLeftToRight)
         const char* file;
         int turn;
     } cases[] = {
-        {"turn-rotate90.pdf", 270},          {"turn-rotate180.pdf", 180},
-        {"turn-rotate270.pdf", 90},          {"turn-drawn-turned.pdf", 0},
-        {"turn-drawn-turned-norotate.pdf", 90}, {"turn-no-text.pdf", 0},
-        {"turn-upright-labels.pdf", 0},      {"hello.pdf", 0},
+        {"turn-rotate90.pdf", 270},
+        {"turn-rotate180.pdf", 180},
+        {"turn-rotate270.pdf", 90},
+        {"turn-drawn-turned.pdf", 0},
+        {"turn-drawn-turned-norotate.pdf", 90},
+        {"turn-no-text.pdf", 0},
+        {"turn-upright-labels.pdf", 0},
+        {"hello.pdf", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -101,7 +105,7 @@ TEST(LinkArea, RectangleThroughTheDefaultMatrixEdgesIncluded)
     {
         double x, y;
         bool in;
-    } points[] = {{150, 80, true},  {100, 72, true},  {200, 92, true},
+    } points[] = {{150, 80, true},   {100, 72, true},    {200, 92, true},
                   {99.9, 80, false}, {150, 92.1, false}, {150, 71.9, false}};
     for (const auto& p : points)
         EXPECT_EQ(a.contains(p.x, p.y), p.in) << p.x << "," << p.y;

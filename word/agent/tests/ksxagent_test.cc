@@ -138,6 +138,37 @@ TEST_F(KsxAgent, RelativeSourceWithoutDestinationWritesTheDocBesideIt)
     EXPECT_FALSE(settings_made());
 }
 
+// Without XDG_RUNTIME_DIR the screen-font layer must not leave a "runtime-<user>" folder (or
+// any other) in the temporary folder, on success or on failure.
+TEST_F(KsxAgent, NothingIsLeftInTheTemporaryFolder)
+{
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"conversion", {"--src=" + fixture("sample.pdf"), "--dest=" + (dir / "s.doc").string()}, 0},
+        {"damaged source",
+         {"--src=" + fixture("damaged-not-pdf.pdf"), "--dest=" + (dir / "d.doc").string()},
+         255},
+    };
+    for (const auto& k : cases) {
+        const run_result r = testsupport::run_program(MW_AGENT_PATH, k.args, work,
+                                                      {{"XDG_CONFIG_HOME", config.string()},
+                                                       {"LSAN_OPTIONS", "print_suppressions=0"},
+                                                       {"XDG_RUNTIME_DIR", ""},
+                                                       {"TMPDIR", tmp.string()}});
+        EXPECT_EQ(r.status, k.status) << k.name << r.out << r.err;
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(tmp))
+            left.push_back(e.path().filename().string());
+        EXPECT_TRUE(left.empty()) << k.name << ": " << (left.empty() ? "" : left[0]);
+    }
+}
+
 TEST_F(KsxAgent, SameFileAsSourceAndDestinationIsRefused)
 {
     fs::copy_file(fixture("hello.pdf"), work / "x.doc");

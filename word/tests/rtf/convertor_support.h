@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -71,6 +73,8 @@ struct Options
     bool pictures = true;
     bool graphics = true;
     std::string password;
+    // The page picture's temporary file; empty: the converter's own.
+    std::function<std::FILE*()> pictureFile;
 };
 
 struct Conversion
@@ -124,6 +128,7 @@ convert(const std::string& src, const Options& o = Options(), std::string dest =
         conv.src = src;
         conv.dest = dest;
         conv.password = o.password;
+        conv.open_picture_file = o.pictureFile;
         conv();
         c.pages_done = conv.pages_done;
         c.page_count = conv.page_count;

@@ -3,10 +3,13 @@
 // document converted in every mode, with tables on and off.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -151,31 +154,54 @@ TEST(KestrixConvertor, DestinationThatCannotBeCreated)
     EXPECT_EQ(c.pages_done, 0u);
 }
 
-TEST(KestrixConvertor, NoTemporaryFolderGivesEveryPageItsTextWithoutPicture)
+// The page picture's temporary file cannot be made, or cannot take the picture (a full
+// temporary folder: a cut-off picture would be written as if whole). Each page is reported at
+// the continue level and written with its text and without a picture.
+TEST(KestrixConvertor, PagePictureThatCannotBeStoredLeavesThePageWithoutPicture)
 {
-    TempDir dir;
-    const char* old = std::getenv("TMPDIR");
-    const std::string saved = old ? old : "";
-    ::setenv("TMPDIR", "/nonexistent-temporary-folder", 1);
-    const Conversion c =
-        convert(fixture("word-page-sizes.pdf"), Options(), (dir.path / "x.doc").string());
-    if (old)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-    ASSERT_EQ(c.reports.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(c.reports[i].level, 0);
-        EXPECT_EQ(c.reports[i].message, "Page " + std::to_string(i + 1) +
-                                            ": Cannot open temporary file to store graphics");
+    const struct
+    {
+        const char* name;
+        const char* tmpdir;
+        std::function<std::FILE*()> file;
+        const char* message;
+    } cases[] = {
+        {"no temporary folder", "/nonexistent-temporary-folder", nullptr,
+         "Cannot open temporary file to store graphics"},
+        {"full temporary folder", nullptr, [] { return std::fopen("/dev/full", "w+b"); },
+         "Cannot write temporary file to store graphics"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.file && ::access("/dev/full", W_OK) != 0)
+            continue; // no full device here
+        TempDir dir;
+        const char* old = std::getenv("TMPDIR");
+        const std::string saved = old ? old : "";
+        if (k.tmpdir)
+            ::setenv("TMPDIR", k.tmpdir, 1);
+        Options o;
+        o.pictureFile = k.file;
+        const Conversion c =
+            convert(fixture("word-page-sizes.pdf"), o, (dir.path / "x.doc").string());
+        if (old)
+            ::setenv("TMPDIR", saved.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        ASSERT_EQ(c.reports.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(c.reports[i].level, 0);
+            EXPECT_EQ(c.reports[i].message, "Page " + std::to_string(i + 1) + ": " + k.message);
+        }
+        EXPECT_EQ(c.pages_done, 3u);
+        const rtf_check::Result r = rtf_check::check(c.rtf);
+        EXPECT_TRUE(r.ok()) << r.text();
+        EXPECT_EQ(r.pictures, 0);
+        EXPECT_EQ(r.pages, 3);
+        EXPECT_EQ(c.rtf.find("\\pict"), std::string::npos);
+        for (const char* text : {"An A4 page.", "A Letter page turned sideways.", "A small card."})
+            EXPECT_NE(c.rtf.find(text), std::string::npos) << text;
     }
-    EXPECT_EQ(c.pages_done, 3u);
-    const rtf_check::Result r = rtf_check::check(c.rtf);
-    EXPECT_TRUE(r.ok()) << r.text();
-    EXPECT_EQ(r.pictures, 0);
-    EXPECT_EQ(r.pages, 3);
-    for (const char* text : {"An A4 page.", "A Letter page turned sideways.", "A small card."})
-        EXPECT_NE(c.rtf.find(text), std::string::npos) << text;
 }
 
 TEST(KestrixConvertor, WrongPasswordIsReportedAndNoDocumentIsCreated)

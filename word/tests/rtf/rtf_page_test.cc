@@ -354,6 +354,21 @@ TEST(RtfDegenerate, HugeGapIsCapped)
     }
 }
 
+// Lines of a size near zero: the paragraph count's limit (twice the lines of that size that fit
+// on the page) lies beyond any int and is clamped, not overflowed.
+TEST(RtfDegenerate, TinyFontSizesInFlowingModeDoNotOverflowTheParagraphCount)
+{
+    for (const char* size : {"1e-7", "1e-300", "0"}) {
+        const std::string fixture = std::string("word first 72 100 100 110 size=") + size +
+                                    "\nword second 72 200 100 210 size=" + size +
+                                    "\nword third 72 300 100 310 size=" + size + "\n";
+        const std::string rtf = writeFixture(fixture, Mode::Flowing).rtf;
+        for (const char* w : {"first", "second", "third"})
+            EXPECT_NE(rtf.find(w), std::string::npos) << size << " " << w;
+        expectSound(rtf);
+    }
+}
+
 // Two lines whose order flips back and forth (a negative size): the reading-order sort stops.
 TEST(RtfDegenerate, FlowingSortOfAnUnsettledOrderEnds)
 {

@@ -76,6 +76,7 @@ TEST(RtfTableWriter, FullRowsWithPaddingAndBoundaries)
     double scale = 0;
     EXPECT_EQ(
         t.write(&scale),
+        "{\\pard\\plain\\fs2\\sl-2\\par}\n" // the anchor paragraph before the first row
         "\\trowd\\trqr\\trgaph0\\trrh-494\\trleft0\n"
         "\\clpadr600\\clpadfr3\\cellx1272 \\pard\\intbl \\li0 \\sb49 \\ql"
         "\\phpg\\posx1440\\pvpg\\posy2010 T0\\cell\n"

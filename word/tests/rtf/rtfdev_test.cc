@@ -280,6 +280,53 @@ TEST(RtfDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegins)
     }
 }
 
+// A turned page is laid out in the quarter turn in which its text reads left to right; the
+// section's size and the page picture follow that turn. Before, upright text under /Rotate
+// came out as vertical text boxes or mirrored words.
+TEST(RtfDevice, TurnedPagesAreLaidOutInTheTurnTheirTextReadsIn)
+{
+    const struct
+    {
+        const char* file;
+        const char* size; // the section's page-size line
+        const char* picture;
+    } cases[] = {
+        {"turn-rotate90.pdf", "\\pgwsxn12240\\pghsxn15840", "\\picw612 \\pich792"},
+        {"turn-rotate180.pdf", "\\pgwsxn12240\\pghsxn15840", "\\picw612 \\pich792"},
+        {"turn-rotate270.pdf", "\\pgwsxn12240\\pghsxn15840", "\\picw612 \\pich792"},
+        {"turn-drawn-turned.pdf", "\\pgwsxn15840\\pghsxn12240", "\\picw792 \\pich612"},
+        {"turn-drawn-turned-norotate.pdf", "\\pgwsxn15840\\pghsxn12240", "\\picw792 \\pich612"},
+        {"turn-no-text.pdf", "\\pgwsxn15840\\pghsxn12240", "\\picw792 \\pich612"},
+    };
+    for (Mode mode : {Mode::Optimized, Mode::Exact, Mode::Flowing})
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(k.file) + " mode " + std::to_string(static_cast<int>(mode)));
+            Options o;
+            o.mode = mode;
+            const Conversion c = convert(fixture(k.file), o);
+            EXPECT_TRUE(c.reports.empty());
+            EXPECT_TRUE(rtf_check::check(c.rtf).ok()) << rtf_check::check(c.rtf).text();
+            EXPECT_NE(c.rtf.find(k.size), std::string::npos);
+            EXPECT_NE(c.rtf.find(k.picture), std::string::npos);
+            EXPECT_EQ(c.rtf.find("txflTextFlow"), std::string::npos) << "no vertical text box";
+            if (std::string(k.file) == "turn-no-text.pdf")
+                continue;
+            const auto words = linkedWords(withoutPictureData(c.rtf));
+            std::string text;
+            for (const auto& w : words)
+                text += w.first + " ";
+            size_t at = 0;
+            for (const char* line :
+                 {"Heading of the turned page", "Every word of this line reads left to right",
+                  "Third line closes the little paragraph"}) {
+                const size_t found = text.find(line, at);
+                EXPECT_NE(found, std::string::npos) << line << "\n" << text;
+                if (found != std::string::npos)
+                    at = found;
+            }
+        }
+}
+
 TEST(RtfDevice, LinksToPagesMarkNothing)
 {
     const Conversion c = convert(fixture("links.pdf"));
