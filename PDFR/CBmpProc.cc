@@ -266,6 +266,18 @@ void CBmpProc::FillPolygon(const gdi::Point* points,
     m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode), color, m_hClipRgn);
 }
 
+void CBmpProc::FillPolyPolygon(
+    const gdi::Point* points, const int* counts, int polygons, int fillMode, gdi::COLORREF color)
+{
+    tk_log(1, "CBmpProc::FillPolyPolygon(%d)", polygons);
+    if (!points || !counts || polygons < 1)
+        return;
+    if (fillMode != gdi::kAlternate && fillMode != gdi::kWinding)
+        return;
+    m_hBitmap.fill_region(gdi::Region::poly_polygon(points, counts, polygons, fillMode), color,
+                          m_hClipRgn);
+}
+
 CBmpProc::TextPlacement CBmpProc::PlaceText(int x,
                                             int y,
                                             char16_t first,

@@ -55,6 +55,13 @@ public:
                      int fillMode,
                      int width,
                      gdi::COLORREF color);
+    // Fills several polygons together with one fill mode (1 alternate, 2 winding): polygon i is
+    // the next counts[i] points. The pixels of the polygons joined into one by lines out and back.
+    void FillPolyPolygon(const gdi::Point* points,
+                         const int* counts,
+                         int polygons,
+                         int fillMode,
+                         gdi::COLORREF color);
     // Draws a run of UTF-16 text with its baseline origin at (x, y): `face` the PDF font face,
     // `width` the character advance and `height` the font height in pixels, `renderMode` the PDF
     // text render mode 0 ... 7, `angle` the baseline angle in degrees.

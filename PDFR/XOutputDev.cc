@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -53,6 +54,64 @@ bool overlaps(const Box& t, const Box& u)
 {
     return t.xMax > u.xMin && t.xMin < u.xMax && t.yMax > u.yMin && t.yMin < u.yMax;
 }
+
+// The first box from a given index on that overlaps a given box, found through a tree of the
+// boxes' joint bounds (every node bounds a run of consecutive boxes), so that the search skips
+// whole runs that lie elsewhere: subpaths that follow one another usually lie near one another.
+class BoxRuns
+{
+public:
+    explicit BoxRuns(const std::vector<Box>& boxes) : boxes_(boxes)
+    {
+        size_ = 1;
+        while (size_ < boxes.size())
+            size_ *= 2;
+        nodes_.assign(2 * size_, Box{1, 1, 0, 0}); // an empty bound overlaps nothing
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            nodes_[size_ + i] = boxes[i];
+        for (std::size_t k = size_ - 1; k >= 1; --k)
+            nodes_[k] = join(nodes_[2 * k], nodes_[2 * k + 1]);
+    }
+
+    // The first index >= from whose box overlaps u; the number of boxes when none does.
+    std::size_t firstOverlap(std::size_t from, const Box& u) const
+    {
+        const std::size_t found = search(1, 0, size_, from, u);
+        return std::min(found, boxes_.size());
+    }
+
+private:
+    static Box join(const Box& a, const Box& b)
+    {
+        if (a.xMin > a.xMax)
+            return b;
+        if (b.xMin > b.xMax)
+            return a;
+        return {std::min(a.xMin, b.xMin), std::min(a.yMin, b.yMin), std::max(a.xMax, b.xMax),
+                std::max(a.yMax, b.yMax)};
+    }
+
+    // Within node k, covering indices [lo, hi): a box overlapping u strictly lies within the
+    // node's bounds, so a node whose bounds do not overlap u holds none.
+    std::size_t
+    search(std::size_t k, std::size_t lo, std::size_t hi, std::size_t from, const Box& u) const
+    {
+        if (hi <= from || lo >= boxes_.size())
+            return SIZE_MAX;
+        const Box& b = nodes_[k];
+        if (b.xMin > b.xMax || !overlaps(b, u))
+            return SIZE_MAX;
+        if (hi - lo == 1)
+            return lo;
+        const std::size_t mid = (lo + hi) / 2;
+        const std::size_t left = search(2 * k, lo, mid, from, u);
+        return left != SIZE_MAX ? left : search(2 * k + 1, mid, hi, from, u);
+    }
+
+    const std::vector<Box>& boxes_;
+    std::size_t size_ = 1;
+    std::vector<Box> nodes_;
+};
 
 } // namespace
 
@@ -166,7 +225,7 @@ void XOutputDev::updateFlatness(GfxState* state)
 void XOutputDev::addPoint(int x, int y)
 {
     if (pointsUsed >= static_cast<int>(pathPoints.size()))
-        pathPoints.resize(pathPoints.size() + 32);
+        pathPoints.resize(pathPoints.size() * 2 + 32);
     pathPoints[pointsUsed].x = x;
     pathPoints[pointsUsed].y = y;
     ++pointsUsed;
@@ -283,6 +342,7 @@ int XOutputDev::convertPath(const ::GfxPath* path, const double* ctm, bool fillH
 {
     pointsUsed = 0;
     pathGroups.clear();
+    pathRings.clear();
     if (!path || !ctm)
         return 0;
     const int n = path->getNumSubpaths();
@@ -339,8 +399,10 @@ int XOutputDev::convertPath(const ::GfxPath* path, const double* ctm, bool fillH
     if (!fillHack) {
         int start = 0;
         for (int i = 0; i < n; ++i) {
-            pathGroups.push_back({start, lengths[static_cast<std::size_t>(i)]});
-            start += lengths[static_cast<std::size_t>(i)];
+            const int len = lengths[static_cast<std::size_t>(i)];
+            pathGroups.push_back({start, len, i, 1});
+            pathRings.push_back({start, len, i, 1});
+            start += len;
         }
         pointsUsed = total;
         return n;
@@ -350,25 +412,31 @@ int XOutputDev::convertPath(const ::GfxPath* path, const double* ctm, bool fillH
     std::vector<int> offsets(static_cast<std::size_t>(n));
     for (int i = 0, off = 0; i < n; ++i) {
         offsets[static_cast<std::size_t>(i)] = off;
+        pathRings.push_back({off, lengths[static_cast<std::size_t>(i)], i, 1});
         off += lengths[static_cast<std::size_t>(i)] + 1;
     }
+    std::unique_ptr<BoxRuns> runs; // made when the first flat box needs it
     int i = 0;
     while (i < n) {
         const int start = offsets[static_cast<std::size_t>(i)];
         const gdi::Point first = pathPoints[start];
-        PathGroup g{start, lengths[static_cast<std::size_t>(i)]};
+        PathGroup g{start, lengths[static_cast<std::size_t>(i)], i, 1};
         pathPoints[start + g.length] = first;
         ++i;
         while (i < n) {
             const Box& u = boxes[static_cast<std::size_t>(i)];
             int t = i;
-            while (t < n && !overlaps(boxes[static_cast<std::size_t>(t)], u))
-                ++t;
+            if (!overlaps(u, u)) { // a flat box: search on, run by run
+                if (!runs)
+                    runs = std::make_unique<BoxRuns>(boxes);
+                t = static_cast<int>(runs->firstOverlap(static_cast<std::size_t>(i), u));
+            }
             if (t >= n)
                 break;
             for (; i <= t; ++i) {
                 const int len = lengths[static_cast<std::size_t>(i)];
                 g.length += len + 1;
+                ++g.ringCount;
                 pathPoints[offsets[static_cast<std::size_t>(i)] + len] = first;
             }
         }
@@ -413,6 +481,47 @@ int XOutputDev::XFillPolygon(GfxState* state,
     const int mode = rule == 0 ? gdi::kAlternate : gdi::kWinding;
     ClipScope scope(clipRgn);
     g_page_bitmap.FillPolygon(pts, n, 0, mode, 1, color);
+    return 0;
+}
+
+// A group of one subpath is its polygon; a group of several is filled as its subpaths
+// together: the lines out and back that join them add no area and are left out, so that the
+// cost does not grow with the subpaths times the rows those lines cross.
+void XOutputDev::collectRings(const PathGroup& g)
+{
+    ringPoints.clear();
+    ringCounts.clear();
+    for (int r = g.firstRing; r < g.firstRing + g.ringCount; ++r) {
+        const PathGroup& ring = pathRings[static_cast<std::size_t>(r)];
+        ringPoints.insert(ringPoints.end(), pathPoints.begin() + ring.start,
+                          pathPoints.begin() + ring.start + ring.length);
+        ringCounts.push_back(ring.length);
+    }
+}
+
+gdi::Region XOutputDev::groupRegion(const PathGroup& g, int mode)
+{
+    // The joined polygon has no area below three points, whatever its subpaths hold.
+    if (g.ringCount <= 1 || g.length < 3)
+        return gdi::Region::polygon(pathPoints.data() + g.start, g.length, mode);
+    collectRings(g);
+    return gdi::Region::poly_polygon(ringPoints.data(), ringCounts.data(),
+                                     static_cast<int>(ringCounts.size()), mode);
+}
+
+int XOutputDev::fillGroup(
+    GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color, const PathGroup& g, int rule)
+{
+    if (g.ringCount <= 1 || g.length < 3)
+        return XFillPolygon(state, clipRgn, color, pathPoints.data() + g.start, g.length, 0, rule);
+    tk_log(1, "XFillPolygon");
+    if (!state)
+        return -1;
+    collectRings(g);
+    ClipScope scope(clipRgn);
+    g_page_bitmap.FillPolyPolygon(ringPoints.data(), ringCounts.data(),
+                                  static_cast<int>(ringCounts.size()),
+                                  rule == 0 ? gdi::kAlternate : gdi::kWinding, color);
     return 0;
 }
 
@@ -500,7 +609,7 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
     const bool outline = path->getNumSubpaths() == 1;
     for (const PathGroup& g : pathGroups) {
         const gdi::Point* pts = pathPoints.data() + g.start;
-        XFillPolygon(state, curClip, color, pts, g.length, 0, evenOdd ? 0 : 1);
+        fillGroup(state, curClip, color, g, evenOdd ? 0 : 1);
         if (outline)
             XDrawLines(state, curClip, color, pts, g.length, 0, 1, gdi::kPenSolid);
     }
@@ -524,12 +633,20 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
         return;
     const int n = convertPath(state->getPath(), state->getCTM(), true);
     const int mode = evenOdd ? gdi::kAlternate : gdi::kWinding;
-    gdi::Region region;
-    for (int i = 0; i < n; ++i) {
-        const PathGroup& g = pathGroups[static_cast<std::size_t>(i)];
-        region = region.united(gdi::Region::polygon(pathPoints.data() + g.start, g.length, mode));
+    // The groups' regions are united pairwise, so that many groups cost about their total size
+    // times the number of halvings instead of one growing union per group.
+    std::vector<gdi::Region> regions;
+    regions.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+        regions.push_back(groupRegion(pathGroups[static_cast<std::size_t>(i)], mode));
+    while (regions.size() > 1) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < regions.size(); k += 2)
+            regions[kept++] =
+                k + 1 < regions.size() ? regions[k].united(regions[k + 1]) : std::move(regions[k]);
+        regions.resize(kept);
     }
-    curClip = curClip.intersected(region);
+    curClip = curClip.intersected(regions.empty() ? gdi::Region() : regions.front());
 }
 
 //------------------------------------------------------------------------

@@ -79,8 +79,10 @@ public:
     // Point groups of one conversion; the buffers live in the device and are reused.
     struct PathGroup
     {
-        int start = 0;  // index of the group's first point in points()
-        int length = 0; // points of the group
+        int start = 0;     // index of the group's first point in points()
+        int length = 0;    // points of the group
+        int firstRing = 0; // its first subpath in rings()
+        int ringCount = 1; // and the number of its subpaths
     };
     // Converts `path` through `ctm` into device points (see XOutputDev.cc for the rules).
     // Without `fillHack` every subpath is a group; with it the subpaths are closed and joined
@@ -88,6 +90,9 @@ public:
     int convertPath(const ::GfxPath* path, const double* ctm, bool fillHack);
     const std::vector<gdi::Point>& points() const { return pathPoints; }
     const std::vector<PathGroup>& groups() const { return pathGroups; }
+    // The subpaths of the conversion (start and length; with fillHack closed, without the
+    // reserved point): a group's area is that of its subpaths filled together.
+    const std::vector<PathGroup>& rings() const { return pathRings; }
     int pointCount() const { return pointsUsed; }
 
     // round(v) = (int)(v + 0.5), the conversion truncating toward zero; v is first kept within
@@ -122,6 +127,18 @@ protected:
                    int unused,
                    int width,
                    int style);
+    // The area of one group: its subpaths filled together with the rule (0 even-odd, 1
+    // nonzero), the same pixels as its joined polygon, in time that grows with the subpaths'
+    // own edges. -1 without a state.
+    int fillGroup(GfxState* state,
+                  const gdi::Region& clipRgn,
+                  gdi::COLORREF color,
+                  const PathGroup& group,
+                  int rule);
+    // The region of one group, the same way.
+    gdi::Region groupRegion(const PathGroup& group, int mode);
+    // Copies a group's subpaths side by side into ringPoints and ringCounts.
+    void collectRings(const PathGroup& group);
     // rule 0 even-odd (GDI alternate), 1 nonzero winding (GDI winding). -1 without a state.
     int XFillPolygon(GfxState* state,
                      const gdi::Region& clipRgn,
@@ -165,6 +182,10 @@ private:
     // Reused by every conversion; they only ever grow.
     std::vector<gdi::Point> pathPoints;
     std::vector<PathGroup> pathGroups;
+    std::vector<PathGroup> pathRings;
+    // The subpaths of one group side by side, for the poly-polygon fill.
+    std::vector<gdi::Point> ringPoints;
+    std::vector<int> ringCounts;
     int pointsUsed = 0;
 };
 

@@ -116,6 +116,11 @@ public:
     // A polygon region (CreatePolygonRgn): mode kAlternate or kWinding. Fewer than 3 points make
     // an empty region.
     static Region polygon(const Point* points, int count, int mode);
+    // Several polygons filled together with one mode (CreatePolyPolygonRgn): polygon i is the
+    // next counts[i] points, closed from its last point to its first. The pixels are those of
+    // one polygon joining them with lines out to each polygon and back along the same line
+    // (which add no area), but the cost grows with the polygons' own edges and heights only.
+    static Region poly_polygon(const Point* points, const int* counts, int polygons, int mode);
 
     Region united(const Region& other) const;
     Region intersected(const Region& other) const;

@@ -2,6 +2,10 @@
 #include <QPolygon>
 #include <QRegion>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 
 namespace gdi {
@@ -58,6 +62,174 @@ Region Region::polygon(const Point* points, int count, int mode)
         poly.setPoint(i, points[i].x, points[i].y);
     r.region_ =
         std::make_unique<QRegion>(poly, mode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
+    return r;
+}
+
+namespace {
+
+// One polygon edge scanned the way the polygon regions are (the X11 scan converter): from its
+// upper end down to the row above its lower end, its x on each row stepped by an integer
+// Bresenham walk. Horizontal edges take no part.
+struct ScanEdge
+{
+    std::int64_t top = 0;   // first row
+    std::int64_t last = 0;  // last row
+    std::int64_t x = 0;     // x on the current row
+    std::int64_t d = 0;     // decision variable
+    std::int64_t m = 0;     // whole x step per row
+    std::int64_t m1 = 0;    // m plus one step in the direction of travel
+    std::int64_t incr1 = 0; // d change when the longer step is taken
+    std::int64_t incr2 = 0; // d change when the shorter step is taken
+    int winding = 0;        // +1 drawn downwards, -1 upwards
+
+    ScanEdge(const Point& from, const Point& to)
+    {
+        const Point& upper = from.y > to.y ? to : from;
+        const Point& lower = from.y > to.y ? from : to;
+        winding = from.y > to.y ? -1 : 1;
+        top = upper.y;
+        last = std::int64_t(lower.y) - 1;
+        const std::int64_t dy = std::int64_t(lower.y) - upper.y;
+        const std::int64_t dx = std::int64_t(lower.x) - upper.x;
+        x = upper.x;
+        m = dx / dy;
+        if (dx < 0) {
+            m1 = m - 1;
+            incr1 = -2 * dx + 2 * dy * m1;
+            incr2 = -2 * dx + 2 * dy * m;
+            d = 2 * m * dy - 2 * dx - 2 * dy;
+        } else {
+            m1 = m + 1;
+            incr1 = 2 * dx - 2 * dy * m1;
+            incr2 = 2 * dx - 2 * dy * m;
+            d = -2 * m * dy + 2 * dx;
+        }
+    }
+
+    void step()
+    {
+        const bool longer = m1 > 0 ? d > 0 : d >= 0;
+        x += longer ? m1 : m;
+        d += longer ? incr1 : incr2;
+    }
+};
+
+struct Crossing
+{
+    std::int64_t x;
+    int winding;
+    bool operator<(const Crossing& o) const { return x < o.x; }
+};
+
+// Rows of spans become the banded rectangles a QRegion is made of: touching spans of a row
+// join, a row equal to the one above it extends that band.
+class BandBuilder
+{
+public:
+    void row(std::int64_t y, const std::vector<std::pair<std::int64_t, std::int64_t>>& spans)
+    {
+        if (spans.empty())
+            return;
+        if (!rects.empty() && bandBottom == y && spans == bandSpans) {
+            ++bandBottom;
+            for (std::size_t i = bandFirst; i < rects.size(); ++i)
+                rects[i].setBottom(int(y));
+            return;
+        }
+        bandFirst = rects.size();
+        bandSpans = spans;
+        bandBottom = y + 1;
+        for (const auto& s : spans)
+            rects.emplace_back(int(s.first), int(y), int(s.second - s.first), 1);
+    }
+    std::vector<QRect> rects;
+
+private:
+    std::size_t bandFirst = 0;
+    std::int64_t bandBottom = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> bandSpans;
+};
+
+} // namespace
+
+// Rows are scanned from the first edge's top down; on each row the active edges' x values are
+// sorted, and a pixel x is inside when the crossings at or left of it make an odd count
+// (alternate) or a winding other than zero (winding), so that a span runs from the crossing
+// that enters up to, not including, the one that leaves.
+Region Region::poly_polygon(const Point* points, const int* counts, int polygons, int mode)
+{
+    Region r;
+    if (!points || !counts || polygons <= 0)
+        return r;
+    std::vector<ScanEdge> edges;
+    std::int64_t at = 0;
+    for (int p = 0; p < polygons; ++p) {
+        const int n = counts[p];
+        if (n <= 0)
+            continue;
+        const Point* poly = points + at;
+        at += n;
+        for (int i = 0; i < n; ++i) {
+            const Point& from = poly[i == 0 ? n - 1 : i - 1];
+            const Point& to = poly[i];
+            if (from.y != to.y)
+                edges.emplace_back(from, to);
+        }
+    }
+    if (edges.empty())
+        return r;
+    std::sort(edges.begin(), edges.end(),
+              [](const ScanEdge& a, const ScanEdge& b) { return a.top < b.top; });
+
+    const bool winding = mode == kWinding;
+    BandBuilder bands;
+    std::vector<ScanEdge> active;
+    std::vector<Crossing> crossings;
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    std::size_t next = 0;
+    std::int64_t y = edges.front().top;
+    while (next < edges.size() || !active.empty()) {
+        if (active.empty())
+            y = std::max(y, edges[next].top);
+        while (next < edges.size() && edges[next].top == y)
+            active.push_back(edges[next++]);
+
+        crossings.clear();
+        for (const ScanEdge& e : active)
+            crossings.push_back({e.x, e.winding});
+        std::sort(crossings.begin(), crossings.end());
+        spans.clear();
+        int count = 0;
+        std::int64_t start = 0;
+        for (const Crossing& c : crossings) {
+            const bool wasInside = winding ? count != 0 : (count & 1) != 0;
+            count += winding ? c.winding : 1;
+            const bool inside = winding ? count != 0 : (count & 1) != 0;
+            if (!wasInside && inside) {
+                start = c.x;
+            } else if (wasInside && !inside && c.x > start) {
+                if (!spans.empty() && spans.back().second == start)
+                    spans.back().second = c.x;
+                else
+                    spans.emplace_back(start, c.x);
+            }
+        }
+        bands.row(y, spans);
+
+        std::size_t kept = 0;
+        for (ScanEdge& e : active) {
+            if (e.last == y)
+                continue;
+            e.step();
+            active[kept++] = e;
+        }
+        active.erase(active.begin() + std::ptrdiff_t(kept), active.end());
+        ++y;
+    }
+    if (bands.rects.empty())
+        return r;
+    r.region_ = std::make_unique<QRegion>();
+    r.region_->setRects(bands.rects.data(), int(bands.rects.size()));
     return r;
 }
 
