@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "PDFR/GlyphText.h"
+
 class UnicodeMap;
 
 namespace layout_common {
@@ -90,7 +92,7 @@ template <class F> void forEachOutputChar(const std::vector<Unicode16>& text, F 
         char32_t c = u;
         if (u >= 0xD800 && u < 0xE000)
             c = 0xFFFD;
-        else if (u < 0x20)
+        else if (pdfr::isControlChar(u))
             c = 0x20;
         f(i, size_t{1}, c);
         ++i;
