@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 
@@ -60,6 +61,7 @@ class MirabondWizardTest : public QObject
 
 private slots:
     void initTestCase() { install_wizard_forms(); }
+    void theProgramNeedsAGuiPlatform();
     void convertsThroughEveryPageAndOpensTheResult();
     void keepsTheSettingsAfterCancel();
     void cancelDuringTheConversionClosesPromptly();
@@ -311,6 +313,20 @@ void MirabondWizardTest::filesPageRefusesInOrder()
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->finish->isVisible(), kConversionTimeout);
     QCOMPARE(yes.boxes.size(), size_t(1));
     QVERIFY(read_text(dir / "exists.txt") != "old");
+}
+
+void MirabondWizardTest::theProgramNeedsAGuiPlatform()
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    program.start(MW_WIZARD_PATH, {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 255);
+    QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
 }
 
 QTEST_MAIN(MirabondWizardTest)
