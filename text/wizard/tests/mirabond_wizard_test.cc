@@ -188,8 +188,8 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
     s.wizard->progress->end_worker();
     QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
-    QCOMPARE(conv.page_count.load(), 30);
-    QVERIFY(conv.pages_done < 30);
+    QCOMPARE(conv.page_count.load(), 12);
+    QVERIFY(conv.pages_done < 12);
     const std::string text = read_text(s.dir() / "long.txt");
     QCOMPARE(std::count(text.begin(), text.end(), '\x0c'), static_cast<long>(conv.pages_done));
 

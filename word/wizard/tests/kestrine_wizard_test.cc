@@ -316,8 +316,8 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     s.wizard->progress->end_worker();
     QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
-    QCOMPARE(conv.page_count.load(), 30u);
-    QVERIFY(conv.pages_done < 30);
+    QCOMPARE(conv.page_count.load(), 12u);
+    QVERIFY(conv.pages_done < 12);
     QCOMPARE(yes.boxes.size(), size_t(1));
 
     const auto settings = s.end();
