@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 
 #include <filesystem>
@@ -73,6 +74,7 @@ class LumbrelWizardTest : public QObject
 
 private slots:
     void initTestCase() { install_wizard_forms(); }
+    void theProgramNeedsAGuiPlatform();
     void convertsIntoANewFolderAndOpensItsIndex();
     void keepsTheSettingsAfterCancel();
     void cancelDuringTheConversionClosesPromptly();
@@ -205,8 +207,8 @@ void LumbrelWizardTest::cancelDuringTheConversionClosesPromptly()
     s.wizard->progress->end_worker();
     QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
-    QCOMPARE(conv.page_count.load(), 60u);
-    QVERIFY(conv.pages_done < 60);
+    QCOMPARE(conv.page_count.load(), 12u);
+    QVERIFY(conv.pages_done < 12);
     QCOMPARE(yes.boxes.size(), size_t(1));
 
     const auto settings = s.end();
@@ -322,6 +324,20 @@ void LumbrelWizardTest::aFolderThatCannotBeMadeEndsTheWizard()
     QVERIFY(thrown);
     QVERIFY(!s.window()->isVisible());
     QVERIFY2(!s.wizard->converter.done, "no conversion started");
+}
+
+void LumbrelWizardTest::theProgramNeedsAGuiPlatform()
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    program.start(MW_WIZARD_PATH, {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 255);
+    QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
 }
 
 QTEST_MAIN(LumbrelWizardTest)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 
@@ -60,6 +61,7 @@ class MirabondWizardTest : public QObject
 
 private slots:
     void initTestCase() { install_wizard_forms(); }
+    void theProgramNeedsAGuiPlatform();
     void convertsThroughEveryPageAndOpensTheResult();
     void keepsTheSettingsAfterCancel();
     void cancelDuringTheConversionClosesPromptly();
@@ -186,8 +188,8 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
     s.wizard->progress->end_worker();
     QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
-    QCOMPARE(conv.page_count.load(), 60);
-    QVERIFY(conv.pages_done < 60);
+    QCOMPARE(conv.page_count.load(), 12);
+    QVERIFY(conv.pages_done < 12);
     const std::string text = read_text(s.dir() / "long.txt");
     QCOMPARE(std::count(text.begin(), text.end(), '\x0c'), static_cast<long>(conv.pages_done));
 
@@ -311,6 +313,20 @@ void MirabondWizardTest::filesPageRefusesInOrder()
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->finish->isVisible(), kConversionTimeout);
     QCOMPARE(yes.boxes.size(), size_t(1));
     QVERIFY(read_text(dir / "exists.txt") != "old");
+}
+
+void MirabondWizardTest::theProgramNeedsAGuiPlatform()
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    program.start(MW_WIZARD_PATH, {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 255);
+    QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
 }
 
 QTEST_MAIN(MirabondWizardTest)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTest>
 
@@ -81,6 +82,7 @@ class KestrineWizardTest : public QObject
 
 private slots:
     void initTestCase() { install_wizard_forms(); }
+    void theProgramNeedsAGuiPlatform();
     void convertsThroughEveryPageAndOpensTheResult();
     void settingsPageModesAndSwitches();
     void keepsTheSettingsAfterCancel();
@@ -314,8 +316,8 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     s.wizard->progress->end_worker();
     QVERIFY2(conv.pages_done <= at_close + 1, "the worker stops at its next check");
     QVERIFY(conv.done);
-    QCOMPARE(conv.page_count.load(), 60u);
-    QVERIFY(conv.pages_done < 60);
+    QCOMPARE(conv.page_count.load(), 12u);
+    QVERIFY(conv.pages_done < 12);
     QCOMPARE(yes.boxes.size(), size_t(1));
 
     const auto settings = s.end();
@@ -398,6 +400,20 @@ void KestrineWizardTest::filesPageRefusesInOrder()
     QTRY_VERIFY(s.wizard->settings->isVisible());
     QCOMPARE(yes.boxes.size(), size_t(1));
     QVERIFY(!fs::exists(dir / "exists.doc"));
+}
+
+void KestrineWizardTest::theProgramNeedsAGuiPlatform()
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    program.start(MW_WIZARD_PATH, {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 255);
+    QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
 }
 
 QTEST_MAIN(KestrineWizardTest)
