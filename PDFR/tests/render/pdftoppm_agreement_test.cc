@@ -45,6 +45,8 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"engine-crop-inherited", "the page box follows the suite's crop-box rule, not the crop box"},
     {"render-image-huge", "pdftoppm takes a minute over a 100000 x 100000 picture"},
     {"hostile-form-fanout", "pdftoppm draws all million forms (seconds)"},
+    {"render-icc-pictures", "pdftoppm refuses a named ICCBased space it has parsed before "
+                            "(\"Bad color space\") and draws no picture"},
 };
 
 // Pages with text compared after Ghostscript's text filter.

@@ -83,6 +83,11 @@ const std::string kCannotRead = "Error:\nThe program cannot read PDF document. I
 // that starts beyond it is dropped, while pdftotext reads the media box.
 const std::set<std::pair<std::string, size_t>> kCropped = {{"pages-boxes.pdf", 3}};
 
+// Documents whose words pdftotext itself runs together: twenty copies of one text, each a point
+// or so to the side of the last (a page made slow on purpose for the wizards' Cancel tests).
+// Form feeds, control bytes and the encoding are still checked.
+const std::set<std::string> kOverprinted = {"wizard-slow-pages.pdf"};
+
 // Strict UTF-8: shortest forms only, no surrogates, nothing beyond U+10FFFF.
 bool valid_utf8(const std::string& s)
 {
@@ -213,7 +218,7 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
         EXPECT_TRUE(valid_utf8(utf8)) << name << " decodes as UTF-8";
 
         for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
-            if (kCropped.count({name, i + 1}))
+            if (kCropped.count({name, i + 1}) || kOverprinted.count(name))
                 continue;
             // A word pdftotext joins where the layout sees a blank (or the other way round)
             // still counts when its characters stand together once blanks are dropped.
