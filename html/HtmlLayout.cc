@@ -159,6 +159,16 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     return std::fabs(word->y_base - line->y_base);
 }
 
+bool TextPage::lineClosed(const TextLine* line, const TextWord* word) const
+{
+    const TextWord* last = line->lastWord;
+    if (!last)
+        return false;
+    const double maxGap =
+        line->fontSize * (last->font ? last->font->maxSpaceWidth : kDefaultMaxSpace);
+    return word->xMin - last->xMax > maxGap;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Base-line order
 

@@ -95,6 +95,9 @@ public:
     {
         return std::numeric_limits<double>::infinity();
     }
+    // A line whose last word ends further left of the word than the largest gap: words arrive
+    // in x order, so it refuses every later word too.
+    bool lineClosed(const TextLine* line, const TextWord* word) const override;
 
     // The analysis: leaves `lines` (page order through pageNext) and `flows`; the word list is
     // consumed. fontScale: the scale the previous page's writing left.

@@ -339,6 +339,9 @@ public:
     // How far (in base-line distance) buildLines looks for lines that may take a word: the
     // lines farther away are never a fit by lineFit. Infinite: every line is tried.
     virtual double lineFitReach(const TextWord* word) const;
+    // Whether a line refuses this word and, since words arrive in x order, every later word
+    // too: buildLines then stops asking it. This fork: never (a table group takes any gap).
+    virtual bool lineClosed(const TextLine* line, const TextWord* word) const;
     TextLine* buildLines(TextWord*& words);
     void buildLineText(TextLine* lines);
     TextLine* sortLines(TextLine* lines, double pageWidth);

@@ -223,6 +223,11 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     return std::fabs(word->y_base - line->y_base);
 }
 
+bool TextPage::lineClosed(const TextLine*, const TextWord*) const
+{
+    return false;
+}
+
 double TextPage::lineFitReach(const TextWord* word) const
 {
     constexpr double kIndexReach = kFitBase * kFitSizeRatio * 1.01;
@@ -255,15 +260,20 @@ TextLine* TextPage::buildLines(TextWord*& list)
             const double reach = lineFitReach(word);
             auto it = byBase.lower_bound(word->y_base - reach);
             auto end = byBase.upper_bound(word->y_base + reach);
-            for (; it != end; ++it) {
+            while (it != end) {
                 TextLine* line = created[it->second];
+                if (lineClosed(line, word)) {
+                    it = byBase.erase(it); // refuses this word and every later one
+                    continue;
+                }
+                const auto at = it++;
                 double gap = 0;
                 double score = lineFit(line, word, &gap);
                 if (score < 0)
                     continue; // -1: refused; never a best score
-                if (!best || score < bestScore || (score == bestScore && it->second < bestIndex)) {
+                if (!best || score < bestScore || (score == bestScore && at->second < bestIndex)) {
                     best = line;
-                    bestIndex = it->second;
+                    bestIndex = at->second;
                     bestScore = score;
                     bestGap = gap;
                 }

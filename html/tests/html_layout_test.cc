@@ -198,3 +198,44 @@ TEST(HtmlLayout, FoldingReadsTheScaleThePreviousPageLeft)
 }
 
 } // namespace
+
+namespace {
+
+// The fork's page without the closing of lines that fell behind: buildLines then asks every
+// line for every word, as a plain scan does.
+class PlainScanPage : public TextPage
+{
+public:
+    bool lineClosed(const TextLine*, const TextWord*) const override { return false; }
+};
+
+std::vector<std::u16string> randomPageLines(TextPage& page, unsigned seed)
+{
+    std::string fixture = "page 612 792\nfont T avg=0.5\n";
+    unsigned s = seed;
+    auto next = [&s](int n) {
+        s = s * 1103515245u + 12345u;
+        return static_cast<int>((s >> 16) % static_cast<unsigned>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const double size = 6 + next(12);
+        const double x = next(560);
+        const double base = 20 + next(60) * 12 + (next(4) == 0 ? next(9) - 4 : 0);
+        std::string text(1 + next(6), static_cast<char>('a' + next(26)));
+        fixture += "w " + std::to_string(x) + " " + std::to_string(base) + " " +
+                   std::to_string(size) + " " + text + " font=T\n";
+    }
+    return analyse(page, fixture.c_str());
+}
+
+TEST(HtmlLayout, ClosingLinesThatFellBehindChangesNoResult)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        TextPage fast;
+        PlainScanPage plain;
+        EXPECT_EQ(randomPageLines(fast, seed), randomPageLines(plain, seed));
+    }
+}
+
+} // namespace
