@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <regex>
@@ -67,7 +68,11 @@ std::string withoutPictureData(const std::string& rtf, int* pictures = nullptr)
         const size_t end = rtf.find('\n', data);
         EXPECT_NE(end, std::string::npos);
         const std::string hex = rtf.substr(data, end - data);
-        EXPECT_TRUE(std::regex_match(hex, std::regex("[0-9a-f]*"))) << "picture " << n;
+        // A plain scan: std::regex recurses per character and overflows the stack of a
+        // sanitizer build on a page picture of some kilobytes.
+        EXPECT_TRUE(std::all_of(hex.begin(), hex.end(),
+                                [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }))
+            << "picture " << n;
         EXPECT_EQ(hex.substr(0, 4), "ffd8") << "a JPEG starts with SOI";
         EXPECT_EQ(hex.substr(hex.size() - 4), "ffd9") << "and ends with EOI";
         out += rtf.substr(at, data - at) + "@";
