@@ -82,11 +82,15 @@ public:
         collect(wide_, from);
         for (size_t c = c0; c <= c1; ++c)
             collect(cells_[c], from);
-        std::sort(found_.begin(), found_.end());
-        const std::vector<size_t> found = found_; // f may ask again
+        if (!std::is_sorted(found_.begin(), found_.end())) // one strip gives them in order
+            std::sort(found_.begin(), found_.end());
+        std::vector<size_t> found;
+        found.swap(found_); // f may ask again
         for (size_t i : found)
             if (!removed_[i])
                 f(i);
+        if (found_.empty())
+            found_.swap(found); // keeps the buffer
     }
 
 private:
