@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "layout/CellIndex.h"
 #include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
@@ -161,52 +163,109 @@ bool TextPage::blockFit2(const TextBlock* b1, const TextBlock* b2) const
 
 namespace {
 
-// Unlinks `b` from the singly linked list at `head`.
-void unlinkBlock(TextBlock*& head, TextBlock* b)
-{
-    if (head == b) {
-        head = b->next;
-    } else {
-        TextBlock* p = head;
-        while (p && p->next != b)
-            p = p->next;
-        if (p)
-            p->next = b->next;
-    }
-    b->next = nullptr;
-}
-
 bool singleLine(const TextBlock* b)
 {
     return b->lines && !b->lines->next;
 }
 
+// A block list held as positions 0..n-1 (list order) with the links of the blocks still in it,
+// so a block found through the strip index leaves the list at once.
+struct BlockChain
+{
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    explicit BlockChain(TextBlock* list)
+    {
+        for (TextBlock* b = list; b; b = b->next)
+            at.push_back(b);
+        const size_t n = at.size();
+        nextOf.resize(n);
+        prevOf.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            nextOf[i] = i + 1 < n ? i + 1 : kNone;
+            prevOf[i] = i > 0 ? i - 1 : kNone;
+        }
+        head = n > 0 ? 0 : kNone;
+    }
+
+    void unlink(size_t i)
+    {
+        if (prevOf[i] != kNone)
+            nextOf[prevOf[i]] = nextOf[i];
+        else
+            head = nextOf[i];
+        if (nextOf[i] != kNone)
+            prevOf[nextOf[i]] = prevOf[i];
+        at[i]->next = nullptr;
+    }
+
+    // The blocks still in the list, linked again in order.
+    TextBlock* relink() const
+    {
+        TextBlock* first = nullptr;
+        TextBlock* tail = nullptr;
+        for (size_t i = head; i != kNone; i = nextOf[i]) {
+            at[i]->next = nullptr;
+            if (tail)
+                tail->next = at[i];
+            else
+                first = at[i];
+            tail = at[i];
+        }
+        return first;
+    }
+
+    std::vector<TextBlock*> at;
+    std::vector<size_t> nextOf, prevOf;
+    size_t head = kNone;
+};
+
+layout_common::CellIndex blockStrips(const BlockChain& chain)
+{
+    return layout_common::CellIndex(chain.at.size(), [&](size_t i, double& a, double& b) {
+        a = chain.at[i]->xMin;
+        b = chain.at[i]->xMax;
+    });
+}
+
 } // namespace
 
+// The candidates below the current block are those of the blocks still to be ordered that
+// overlap it horizontally: the strip index offers them in list order, so the first and second
+// in block order are the ones the scan of the whole list finds.
 TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
 {
     const double scale = fontScale();
+    BlockChain chain(r);
+    layout_common::CellIndex strips = blockStrips(chain);
+    auto leave = [&](size_t i) {
+        chain.unlink(i);
+        strips.remove(i);
+    };
     TextBlock* result = nullptr;
     TextBlock* tail = nullptr;
     TextBlock* cur = nullptr;
-    while (r) {
+    while (chain.head != BlockChain::kNone) {
         TextBlock* best = nullptr;
         TextBlock* second = nullptr;
+        size_t bestAt = BlockChain::kNone, secondAt = BlockChain::kNone;
         if (!cur) {
-            best = r;
+            bestAt = chain.head;
+            best = chain.at[bestAt];
         } else {
-            for (TextBlock* k = r; k; k = k->next) {
+            strips.forEachNear(cur->xMin, cur->xMax, 0, [&](size_t i) {
+                TextBlock* k = chain.at[i];
                 if (!(k->yMin > cur->yMin && k->xMax > cur->xMin && k->xMin < cur->xMax))
-                    continue;
+                    return;
                 if (!best) {
-                    best = k;
+                    best = k, bestAt = i;
                 } else if (k->isBefore(*best)) {
-                    second = best;
-                    best = k;
+                    second = best, secondAt = bestAt;
+                    best = k, bestAt = i;
                 } else if (!second || k->isBefore(*second)) {
-                    second = k;
+                    second = k, secondAt = i;
                 }
-            }
+            });
             const double lim = cur->yMax + kChainGap * firstSize(cur);
             if (!best) {
                 cur = cur->prev;
@@ -221,7 +280,8 @@ TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
                     cur->xMin > best->xSpaceL && second->xMax < cur->xSpaceR &&
                     best->vertical == 0 && second->vertical == 0 && cur->vertical == 0) {
                     best->merge(*second);
-                    unlinkBlock(r, second);
+                    strips.add(bestAt, best->xMin, best->xMax);
+                    leave(secondAt);
                     discard(second);
                     continue;
                 }
@@ -230,7 +290,7 @@ TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
             if (best->vertical == 0 && cur->vertical == 0 && best->yMin < lim &&
                 best->yMax > cur->yMax && blockFit2(cur, best)) {
                 cur->append(*best);
-                unlinkBlock(r, best);
+                leave(bestAt);
                 discard(best);
                 continue;
             }
@@ -240,7 +300,7 @@ TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
             cur = cur->prev;
             continue;
         }
-        unlinkBlock(r, best);
+        leave(bestAt);
         if (tail)
             tail->next = best;
         else
@@ -254,70 +314,72 @@ TextBlock* TextPage::orderBlocks(TextBlock* r, bool physLayout)
     return result;
 }
 
+// The blocks nested in a block lie inside its x range: the strip index offers those after it
+// in list order, as the scan of the rest of the list meets them. Absorption changes no block's
+// box, so the candidates are the same.
 TextBlock* TextPage::absorbNestedBlocks(TextBlock* list)
 {
-    for (TextBlock* q = list; q && q->next; q = q->next) {
-        TextBlock* pPrev = q;
-        TextBlock* p = q->next;
-        while (p) {
-            TextBlock* pNext = p->next;
+    BlockChain chain(list);
+    layout_common::CellIndex strips = blockStrips(chain);
+    for (size_t qi = chain.head; qi != BlockChain::kNone && chain.nextOf[qi] != BlockChain::kNone;
+         qi = chain.nextOf[qi]) {
+        TextBlock* q = chain.at[qi];
+        strips.forEachNear(q->xMin - 1, q->xMax + 1, qi + 1, [&](size_t pi) {
+            TextBlock* p = chain.at[pi];
             const bool inside = p->xMin + kNestMargin > q->xMin &&
                                 q->xMax + kNestMargin > p->xMax &&
                                 p->yMin + kNestMargin > q->yMin && q->yMax + kNestMargin > p->yMax;
-            if (q->vertical == 0 && p->vertical == 0 && q->group == p->group && inside) {
-                TextLine* lPrev = nullptr;
-                TextLine* l = p->lines;
-                while (l) {
-                    bool moved = false;
-                    for (TextLine* a = q->lines; a && a->next; a = a->next) {
-                        TextLine* b = a->next;
-                        if (a->y_base + kNestBetween * l->fontSize < l->y_base &&
-                            l->y_base + kNestBetween * b->fontSize < b->y_base) {
-                            // Between a and b.
-                            if (lPrev)
-                                lPrev->next = lPrev->flowNext = l->next;
-                            else
-                                p->lines = l->next;
-                            a->next = a->flowNext = l;
-                            l->next = l->flowNext = b;
-                            moved = true;
-                            break;
-                        }
-                        if (kNestOnto * std::max(l->fontSize, a->fontSize) >
-                                std::fabs(l->y_base - a->y_base) &&
-                            l->xMin + kNestRightOf > a->xMax) {
-                            // Onto a.
-                            if (lPrev)
-                                lPrev->next = lPrev->flowNext = l->next;
-                            else
-                                p->lines = l->next;
-                            a->fontSize = std::max(l->fontSize, a->fontSize);
-                            a->merge(*l);
-                            discard(l);
-                            moved = true;
-                            break;
-                        }
+            if (!(q->vertical == 0 && p->vertical == 0 && q->group == p->group && inside))
+                return;
+            TextLine* lPrev = nullptr;
+            TextLine* l = p->lines;
+            while (l) {
+                bool moved = false;
+                for (TextLine* a = q->lines; a && a->next; a = a->next) {
+                    TextLine* b = a->next;
+                    if (a->y_base + kNestBetween * l->fontSize < l->y_base &&
+                        l->y_base + kNestBetween * b->fontSize < b->y_base) {
+                        // Between a and b.
+                        if (lPrev)
+                            lPrev->next = lPrev->flowNext = l->next;
+                        else
+                            p->lines = l->next;
+                        a->next = a->flowNext = l;
+                        l->next = l->flowNext = b;
+                        moved = true;
+                        break;
                     }
-                    if (moved) {
-                        lPrev = nullptr;
-                        l = p->lines; // start again at P's first line
-                    } else {
-                        lPrev = l;
-                        l = l->next;
+                    if (kNestOnto * std::max(l->fontSize, a->fontSize) >
+                            std::fabs(l->y_base - a->y_base) &&
+                        l->xMin + kNestRightOf > a->xMax) {
+                        // Onto a.
+                        if (lPrev)
+                            lPrev->next = lPrev->flowNext = l->next;
+                        else
+                            p->lines = l->next;
+                        a->fontSize = std::max(l->fontSize, a->fontSize);
+                        a->merge(*l);
+                        discard(l);
+                        moved = true;
+                        break;
                     }
                 }
-                if (!p->lines) {
-                    pPrev->next = pNext;
-                    discard(p);
-                    p = pNext;
-                    continue;
+                if (moved) {
+                    lPrev = nullptr;
+                    l = p->lines; // start again at P's first line
+                } else {
+                    lPrev = l;
+                    l = l->next;
                 }
             }
-            pPrev = p;
-            p = pNext;
-        }
+            if (!p->lines) {
+                chain.unlink(pi);
+                strips.remove(pi);
+                discard(p);
+            }
+        });
     }
-    return list;
+    return chain.relink();
 }
 
 } // namespace word_layout

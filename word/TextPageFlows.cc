@@ -1,7 +1,9 @@
 // Flows and page order: the free space above and below each block, runs of blocks read one
 // after the other, and one top-to-bottom order of every line of the page.
 #include <algorithm>
+#include <vector>
 
+#include "layout/CellIndex.h"
 #include "word/OrderedInsert.h"
 #include "word/TextLayout.h"
 
@@ -26,17 +28,27 @@ bool TextPage::flowFit(const TextFlow* f, const TextBlock* k) const
 
 TextFlow* TextPage::buildFlows(TextBlock* blocks, double height)
 {
-    for (TextBlock* b = blocks; b; b = b->next) {
+    // The free space above and below each block, among the blocks that overlap it
+    // horizontally: the strip index offers them in list order, as the scan of the list does.
+    std::vector<TextBlock*> at;
+    for (TextBlock* b = blocks; b; b = b->next)
+        at.push_back(b);
+    layout_common::CellIndex strips(at.size(), [&](size_t i, double& a, double& b) {
+        a = at[i]->xMin;
+        b = at[i]->xMax;
+    });
+    for (TextBlock* b : at) {
         b->ySpaceT = 0;
         b->ySpaceB = height;
-        for (TextBlock* k = blocks; k; k = k->next) {
+        strips.forEachNear(b->xMin, b->xMax, 0, [&](size_t i) {
+            TextBlock* k = at[i];
             if (k == b || !(k->xMin < b->xMax && k->xMax > b->xMin))
-                continue;
+                return;
             if (k->yMax < b->yMin)
                 b->ySpaceT = std::max(b->ySpaceT, k->yMax);
             else if (k->yMin > b->yMax && k->yMin < b->ySpaceB)
                 b->ySpaceB = k->yMin;
-        }
+        });
     }
 
     TextFlow* head = nullptr;
