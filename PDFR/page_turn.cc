@@ -47,7 +47,10 @@ int text_directions::turn() const
 void text_device_direction(const GfxState& state, double* dx, double* dy)
 {
     double vx = 1, vy = 0;
-    if (const auto& font = state.getFont()) {
+    // Only a simple font has a font matrix of its own (a Type 3 font may turn or mirror its
+    // glyphs); Poppler leaves the matrix of a composite font unset, and its glyphs run along
+    // the text x axis.
+    if (const auto& font = state.getFont(); font && !font->isCIDFont()) {
         const double* fm = font->getFontMatrix();
         vx = fm[0];
         vy = fm[1];

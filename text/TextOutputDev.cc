@@ -144,9 +144,11 @@ const TextFontDesc* TextOutputDev::describe(const std::shared_ptr<pdfr::GfxFont>
         desc->descent = font->getDescent();
         desc->composite = font->isCIDFont();
         desc->type3 = font->getType() == fontType3;
-        const double* m = font->getFontMatrix();
-        for (int i = 0; i < 6; ++i)
-            desc->fontMatrix[i] = m[i];
+        if (!desc->composite) { // a composite font's matrix is left unset by Poppler
+            const double* m = font->getFontMatrix();
+            for (int i = 0; i < 6; ++i)
+                desc->fontMatrix[i] = m[i];
+        }
         if (!desc->composite) {
             if (auto* f8 = dynamic_cast<Gfx8BitFont*>(font->getPopplerFont().get())) {
                 desc->widths.resize(256);
