@@ -25,9 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "TK/error_handler.h"
+#include "VAD2/wizard_forms.h"
 
 namespace testsupport {
 
@@ -229,6 +233,37 @@ inline std::string read_text(const std::filesystem::path& p)
 inline std::string fixture(const char* name)
 {
     return std::string(MW_FIXTURE_DIR) + "/" + name;
+}
+
+// One run of a wizard program: its settings folder, the error handler and the wizard, shown.
+// `Wizard` has `shell()` and a `welcome` page; `product` names its settings file.
+template <class Wizard> struct wizard_session
+{
+    temp_config config;
+    error_handler handler{std::make_unique<wizard_error_reporter>()};
+    std::unique_ptr<Wizard> wizard = std::make_unique<Wizard>();
+    std::string product;
+    bool shown = false;
+
+    explicit wizard_session(std::string productName) : product(std::move(productName))
+    {
+        wizard->shell().show();
+        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
+    }
+    QWidget* window() { return &wizard->shell(); }
+    std::filesystem::path dir() const { return config.path; }
+    // Closes the program: the pages, the shell and the converter (which saves the settings).
+    std::map<std::string, std::string> end()
+    {
+        wizard.reset();
+        return read_settings(config.settings(product.c_str()));
+    }
+};
+
+// The control of a page by its resource id (its object name).
+template <class W> W* control(QWidget* page, int id)
+{
+    return page->findChild<W*>(QString::number(id));
 }
 
 } // namespace testsupport

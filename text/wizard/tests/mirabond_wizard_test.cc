@@ -29,28 +29,10 @@ constexpr int kConversionTimeout = 60000; // ms; a few pages take well under a s
 
 const QString kTitle = "Mirabond 2.1";
 
-// One run of the program: its settings folder, the error handler and the wizard, shown.
-struct session
+// One run of the program, shown.
+struct session : wizard_session<mirabond_wizard>
 {
-    temp_config config;
-    error_handler handler{std::make_unique<wizard_error_reporter>()};
-    std::unique_ptr<mirabond_wizard> wizard = std::make_unique<mirabond_wizard>();
-
-    session()
-    {
-        wizard->shell().show();
-        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
-    }
-    QWidget* window() { return &wizard->shell(); }
-    fs::path dir() const { return config.path; }
-    // Closes the program: the pages, the shell and the converter (which saves the settings).
-    std::map<std::string, std::string> end()
-    {
-        wizard.reset();
-        return read_settings(config.settings("Mirabond"));
-    }
-
-    bool shown = false;
+    session() : wizard_session("Mirabond") {}
 };
 
 } // namespace

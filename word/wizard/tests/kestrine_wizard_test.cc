@@ -30,34 +30,11 @@ constexpr int kConversionTimeout = 60000; // ms; a few pages take well under a s
 
 const QString kTitle = "Kestrine 2.3";
 
-// One run of the program: its settings folder, the error handler and the wizard, shown.
-struct session
+// One run of the program, shown.
+struct session : wizard_session<kestrine_wizard>
 {
-    temp_config config;
-    error_handler handler{std::make_unique<wizard_error_reporter>()};
-    std::unique_ptr<kestrine_wizard> wizard = std::make_unique<kestrine_wizard>();
-
-    session()
-    {
-        wizard->shell().show();
-        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
-    }
-    QWidget* window() { return &wizard->shell(); }
-    fs::path dir() const { return config.path; }
-    // Closes the program: the pages, the shell and the converter (which saves the settings).
-    std::map<std::string, std::string> end()
-    {
-        wizard.reset();
-        return read_settings(config.settings("Kestrine"));
-    }
-
-    bool shown = false;
+    session() : wizard_session("Kestrine") {}
 };
-
-template <class W> W* control(QWidget* page, int id)
-{
-    return page->findChild<W*>(QString::number(id));
-}
 
 // The ten values, as a fresh program saves them.
 std::map<std::string, std::string> default_settings(const std::string& src, const std::string& dest)
