@@ -81,7 +81,7 @@ TEST(HtmlDevice, EveryWordInALinkRectangleIsLinkedWhereverItsStringBegan)
 {
     Displayed d("word-links-whole.pdf");
     d.show(1);
-    const auto anchors = starting(inspect(d.file), "anchor");
+    const auto anchors = starting(parsed_items(d.file), "anchor");
     auto has = [&](const std::string& href, const std::string& text) {
         return std::count(anchors.begin(), anchors.end(), href + "|" + text) == 1;
     };
@@ -99,15 +99,15 @@ TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
 {
     Displayed d("word-links.pdf");
     d.show(1);
-    const auto first = starting(inspect(d.file), "anchor");
+    const auto first = starting(parsed_items(d.file), "anchor");
     EXPECT_EQ(std::count(first.begin(), first.end(), "http://example.com/corner|Cornered"), 1);
     for (const std::string& a : first)
         EXPECT_EQ(a.find("outside"), std::string::npos) << a;
     d.show(2);
-    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+    EXPECT_EQ(starting(parsed_items(d.file), "anchor"),
               std::vector<std::string>{"http://example.com/flipped|Flipped target"});
     d.show(3);
-    EXPECT_EQ(starting(inspect(d.file), "anchor"),
+    EXPECT_EQ(starting(parsed_items(d.file), "anchor"),
               std::vector<std::string>{"http://example.com/scaled|Scaled target"});
 }
 

@@ -61,7 +61,7 @@ TEST(HtmlEscape, HostileTextLinksAndTitleStayTextInPageMode)
 {
     HandDevice d("/tmp/a\"</script><script>alert(2)</script>\\b.pdf", false, 1);
     d.page(kHostilePage, linkHostile);
-    const auto items = inspect(d.cwd.path / "page_001.html");
+    const auto items = parsed_items(d.cwd.path / "page_001.html");
 
     EXPECT_EQ(starting(items, "script"), (std::vector<std::string>{"src=func.js", "inline"}))
         << "the func.js reference and the page's own script only";
@@ -93,7 +93,7 @@ TEST(HtmlEscape, SourcePathIsTitleTextInSingleFileMode)
     const std::string path = "/tmp/a\"</title><script>alert(2)</script>&amp;.pdf";
     HandDevice d(path, true, 1);
     d.page(kHostilePage, linkHostile);
-    const auto items = inspect(d.cwd.path / "index.html");
+    const auto items = parsed_items(d.cwd.path / "index.html");
     EXPECT_EQ(starting(items, "script"), std::vector<std::string>{});
     EXPECT_EQ(starting(items, "event"), std::vector<std::string>{});
     EXPECT_EQ(starting(items, "title"), std::vector<std::string>{path});

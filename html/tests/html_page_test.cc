@@ -120,7 +120,7 @@ TEST(HtmlPage, LinksBecomeAnchorsThatNestInsideTheLineAndCloseAtItsEnd)
         });
     expectGolden("links", html);
     // One anchor per run of one target, two adjacent targets two anchors, none across lines.
-    EXPECT_EQ(starting(inspect(d.cwd.path / "page_001.html"), "anchor"),
+    EXPECT_EQ(starting(parsed_items(d.cwd.path / "page_001.html"), "anchor"),
               (std::vector<std::string>{"http://a.example/|one two",
                                         "https://b.example/x?y=1&z=2| three four",
                                         "https://b.example/x?y=1&z=2|next"}));

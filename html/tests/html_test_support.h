@@ -1,5 +1,5 @@
 // Hand-built HTML pages: a fake width measurer with fixed advances, a device writing into a
-// temporary folder, words from the layout fixture format; html_test::inspect (Python's
+// temporary folder, words from the layout fixture format; html_test::parsed_items (Python's
 // html.parser) reports what a browser takes as script, event handler, link and text.
 #pragma once
 
@@ -141,7 +141,7 @@ inline std::unique_ptr<LinkURI> uriAction(const std::string& uri)
     return std::make_unique<LinkURI>(&o, std::nullopt);
 }
 
-using html_test::inspect;
+using html_test::parsed_items;
 using html_test::starting;
 
 } // namespace htm_test

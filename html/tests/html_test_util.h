@@ -19,8 +19,8 @@
 
 namespace html_test {
 
-// What an HTML parser sees in the file (html_inspect.py), one item a line.
-inline std::vector<std::string> inspect(const std::filesystem::path& file)
+// What an HTML parser sees in the file (html_items.py), one item a line.
+inline std::vector<std::string> parsed_items(const std::filesystem::path& file)
 {
     // The system's interpreter when there is one: it starts faster than a version manager's.
     const std::string python =
@@ -28,7 +28,7 @@ inline std::vector<std::string> inspect(const std::filesystem::path& file)
     int status = -1;
     const std::string out = testsupport::capture(
         python +
-            testsupport::shell_quote(std::string(MW_SOURCE_DIR) + "/html/tests/html_inspect.py") +
+            testsupport::shell_quote(std::string(MW_SOURCE_DIR) + "/html/tests/html_items.py") +
             " " + testsupport::shell_quote(file.string()),
         &status);
     EXPECT_EQ(status, 0) << file;

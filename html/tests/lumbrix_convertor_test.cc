@@ -38,7 +38,7 @@ std::vector<std::string> files_in(const fs::path& dir)
     return names;
 }
 
-using html_test::inspect;
+using html_test::parsed_items;
 using html_test::starting;
 
 class Converter : public html_test::folder_test
@@ -138,7 +138,7 @@ TEST_F(Converter, RelativeSourceAndNothingOutsideTheDestination)
     EXPECT_EQ(files_in(dir / "config").size(), 0u);
     EXPECT_EQ(files_in(dir / "site").size(), 17u + 6u);
     for (const char* page : {"page_001.html", "page_002.html", "page_003.html"})
-        EXPECT_EQ(starting(inspect(dir / "site" / page), "script"),
+        EXPECT_EQ(starting(parsed_items(dir / "site" / page), "script"),
                   (std::vector<std::string>{"src=func.js", "inline"}))
             << page;
 }
@@ -167,14 +167,14 @@ TEST_F(Converter, SourcePathIsTextInTitleAndScript)
 
     fs::create_directory(dir / "pages");
     EXPECT_TRUE(convert(path, "pages").empty());
-    const std::vector<std::string> page = inspect(dir / "pages" / "page_001.html");
+    const std::vector<std::string> page = parsed_items(dir / "pages" / "page_001.html");
     EXPECT_EQ(starting(page, "script"), (std::vector<std::string>{"src=func.js", "inline"}));
     EXPECT_EQ(starting(page, "pagetitle"), std::vector<std::string>{path + " - page 1 of 1"});
     EXPECT_EQ(starting(page, "event"), std::vector<std::string>{"body onload"});
 
     fs::create_directory(dir / "single");
     EXPECT_TRUE(convert(path, "single", true).empty());
-    const std::vector<std::string> single = inspect(dir / "single" / "index.html");
+    const std::vector<std::string> single = parsed_items(dir / "single" / "index.html");
     EXPECT_EQ(starting(single, "script"), std::vector<std::string>{});
     EXPECT_EQ(starting(single, "title"), std::vector<std::string>{path});
     EXPECT_EQ(starting(single, "event"), std::vector<std::string>{});
@@ -245,7 +245,7 @@ TEST_F(Converter, TurnedPagesAreLaidOutUpright)
         const std::string page = read_file(dir / "site" / "index.html");
         EXPECT_NE(page.find(c.picture), std::string::npos) << c.pdf;
         EXPECT_NE(
-            starting(inspect(dir / "site" / "index.html"), "text")
+            starting(parsed_items(dir / "site" / "index.html"), "text")
                 .at(0)
                 .find("Heading of the turned page Every word of this line reads left to right"),
             std::string::npos)

@@ -10,7 +10,7 @@
     anchor URL|TEXT      an a element with its target and its text as it stands (at its end tag)
     text TEXT            the text of the body, references resolved, blanks joined
 
-Usage: html_inspect.py FILE"""
+Usage: html_items.py FILE"""
 import re
 import sys
 from html.parser import HTMLParser
@@ -39,7 +39,7 @@ def js_string(literal):
     return "".join(out)
 
 
-class Inspector(HTMLParser):
+class ItemReader(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.items, self.where, self.text = [], [], []
@@ -85,7 +85,7 @@ class Inspector(HTMLParser):
 
 def main():
     with open(sys.argv[1], encoding="latin-1") as f:
-        p = Inspector()
+        p = ItemReader()
         p.feed(f.read())
         p.close()
     for item in p.items:
