@@ -49,14 +49,7 @@ bool mirabix_convertor::serialize(bool save)
     bool ok = key.serialize_bool("open on exit", open_on_exit, save);
     ok = key.serialize_string("src", src, save) && ok;
     ok = key.serialize_string("dest", dest, save) && ok;
-    // The password is never stored in clear: the value keeps its name and type but is saved
-    // empty. A non-empty value found there (an older store) is still loaded and used.
-    if (save) {
-        std::string nothing;
-        ok = key.serialize_string("password", nothing, true) && ok;
-    } else {
-        ok = key.serialize_string("password", password, false) && ok;
-    }
+    ok = key.serialize_secret("password", password, save) && ok;
     key.close();
     return ok;
 }

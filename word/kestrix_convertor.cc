@@ -125,14 +125,7 @@ bool kestrix_convertor::serialize(bool save)
     ok = flag("convert pictures", convert_pictures, true) && ok;
     ok = key.serialize_string("dest", dest, save) && ok;
     ok = flag("open on exit", open_on_exit, true) && ok;
-    // The password is never stored in clear: the value keeps its name and type but is saved
-    // empty. A non-empty value found there (an older store) is still loaded and used.
-    if (save) {
-        std::string nothing;
-        ok = key.serialize_string("password", nothing, true) && ok;
-    } else {
-        ok = key.serialize_string("password", password, false) && ok;
-    }
+    ok = key.serialize_secret("password", password, save) && ok;
     ok = key.serialize_string("src", src, save) && ok;
     ok = flag("tables_mode", tables_mode, false) && ok;
     ok = flag("noframe_mode", noframe_mode, false) && ok;
