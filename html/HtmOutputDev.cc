@@ -9,8 +9,8 @@
 #include "PDFR/GfxState.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/Link.h"
-#include "PDFR/link_area.h"
 #include "PDFR/PBMOutputDev.h"
+#include "PDFR/link_area.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
@@ -22,11 +22,6 @@ constexpr const char* kTag = "HtmOutputDev.cc";
 constexpr const char* kCannotOpen = "Cannot open destination file";
 constexpr const char* kCannotWrite = "Cannot write destination file";
 constexpr double kDefaultBaseSize = 10.0; // pixels, the body's size on a page without text
-
-bool picturesOn()
-{
-    return !pdfr::GlobalParams::exists() || pdfr::GlobalParams::instance().convertPictures;
-}
 
 struct FileCloser
 {
@@ -68,13 +63,9 @@ HtmOutputDev::HtmOutputDev(const std::string& title_, bool single_, int pageCoun
     : title(title_), single(single_), pageCount(pageCount_)
 {
     tk_log(2, "HtmOutputDev::ctor");
-    inner.reset(pdfr::PBMOutputDev::makePBMOutputDev(nullptr, "c:\\tmp"));
 }
 
-HtmOutputDev::~HtmOutputDev() noexcept
-{
-    inner.reset();
-}
+HtmOutputDev::~HtmOutputDev() noexcept = default;
 
 void HtmOutputDev::setMetrics(html_layout::HtmMetrics* m)
 {
@@ -87,7 +78,7 @@ void HtmOutputDev::setMetrics(html_layout::HtmMetrics* m)
 
 void HtmOutputDev::startPage(int pageNumArg, pdfr::GfxState* state)
 {
-    inner->startPage(pageNumArg, state);
+    pdfr::ForwardingOutputDev::startPage(pageNumArg, state);
     tk_log(2, "TextPage::startPage ");
     text.clear();
     if (state)
@@ -111,80 +102,10 @@ void HtmOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
             w->link = action;
 }
 
-void HtmOutputDev::saveState(pdfr::GfxState* state)
-{
-    inner->saveState(state);
-}
-void HtmOutputDev::restoreState(pdfr::GfxState* state)
-{
-    inner->restoreState(state);
-}
-void HtmOutputDev::updateAll(pdfr::GfxState* state)
-{
-    inner->updateAll(state);
-}
-void HtmOutputDev::updateCTM(
-    pdfr::GfxState* state, double m11, double m12, double m21, double m22, double m31, double m32)
-{
-    inner->updateCTM(state, m11, m12, m21, m22, m31, m32);
-}
-void HtmOutputDev::updateLineDash(pdfr::GfxState* state)
-{
-    inner->updateLineDash(state);
-}
-void HtmOutputDev::updateFlatness(pdfr::GfxState* state)
-{
-    inner->updateFlatness(state);
-}
-void HtmOutputDev::updateLineJoin(pdfr::GfxState* state)
-{
-    inner->updateLineJoin(state);
-}
-void HtmOutputDev::updateLineCap(pdfr::GfxState* state)
-{
-    inner->updateLineCap(state);
-}
-void HtmOutputDev::updateMiterLimit(pdfr::GfxState* state)
-{
-    inner->updateMiterLimit(state);
-}
-void HtmOutputDev::updateLineWidth(pdfr::GfxState* state)
-{
-    inner->updateLineWidth(state);
-}
-void HtmOutputDev::updateFillColor(pdfr::GfxState* state)
-{
-    inner->updateFillColor(state);
-}
-void HtmOutputDev::updateStrokeColor(pdfr::GfxState* state)
-{
-    inner->updateStrokeColor(state);
-}
 void HtmOutputDev::updateFont(pdfr::GfxState* state)
 {
     text.updateFont(state);
 }
-void HtmOutputDev::stroke(pdfr::GfxState* state)
-{
-    inner->stroke(state);
-}
-void HtmOutputDev::fill(pdfr::GfxState* state)
-{
-    inner->fill(state);
-}
-void HtmOutputDev::eoFill(pdfr::GfxState* state)
-{
-    inner->eoFill(state);
-}
-void HtmOutputDev::clip(pdfr::GfxState* state)
-{
-    inner->clip(state);
-}
-void HtmOutputDev::eoClip(pdfr::GfxState* state)
-{
-    inner->eoClip(state);
-}
-
 void HtmOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
     text.beginWord(state, state->getCurX(), state->getCurY());
@@ -211,40 +132,10 @@ void HtmOutputDev::drawChar(pdfr::GfxState* state,
     const double tdy = dx * m[1] + dy * m[3];
     if (std::fabs(tdx) <= 1 && std::fabs(tdy) >= 1) {
         // Text that runs down the page is painted into the page picture.
-        inner->drawChar(state, x, y, dx, dy, originX, originY, code, u, uLen);
+        renderer().drawChar(state, x, y, dx, dy, originX, originY, code, u, uLen);
         return;
     }
     text.addChar(state, x, y, dx, dy, code, u, uLen);
-}
-
-void HtmOutputDev::drawImageMask(pdfr::GfxState* state,
-                                 Object* ref,
-                                 Stream* str,
-                                 int width,
-                                 int height,
-                                 bool invert,
-                                 bool inlineImg)
-{
-    if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
-    else
-        pdfr::OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
-}
-
-void HtmOutputDev::drawImage(pdfr::GfxState* state,
-                             Object* ref,
-                             Stream* str,
-                             int width,
-                             int height,
-                             GfxImageColorMap* colorMap,
-                             const int* maskColors,
-                             bool inlineImg)
-{
-    if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors,
-                                             inlineImg);
-    else
-        pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors, inlineImg);
 }
 
 void HtmOutputDev::endPage()
@@ -269,13 +160,14 @@ void HtmOutputDev::endPage()
         throw tk_exception(kCannotOpen, 1);
     file = f.get();
     FileScope scope{file};
+    // The picture before the page's HTML, so that the HTML refers to no picture that is missing,
+    // empty or cut off.
+    const bool picture = !savePicture || savePicture(n);
 
     html_layout::HtmScreenMetrics screen;
     html_layout::HtmMetrics& mt = metrics ? *metrics : screen;
     const double p = mt.pixelsPerPoint();
-    auto put = [&](const std::string& s) {
-        writeFn(file, s.data(), static_cast<int>(s.size()));
-    };
+    auto put = [&](const std::string& s) { writeFn(file, s.data(), static_cast<int>(s.size())); };
 
     if (!single || n == 1) {
         const std::string a = htm_fixed1(baseSize(text, scale, p));
@@ -303,19 +195,21 @@ void HtmOutputDev::endPage()
     const double pw = text.pageWidth, ph = text.pageHeight;
     const int W = std::isfinite(pw) ? htm_trunc(std::ceil(pw)) : 0;
     const int H = std::isfinite(ph) ? htm_trunc(std::ceil(ph)) : 0;
-    char picture[32];
-    std::snprintf(picture, sizeof picture, "page_%03d.jpg", n);
-    put("<div class=\"pos\" id=\"_0:0\" style=\"top:" + std::to_string(topOffset) +
-        "\">\n<img name=\"_" + std::to_string(H) + ":" + std::to_string(W) + "\" src=\"" + picture +
-        "\" height=\"" + std::to_string(H) + "\" width=\"" + std::to_string(W) +
-        "\" border=\"0\" usemap=\"#Map\"></div>\n");
+    if (picture) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%03d.jpg", n);
+        put("<div class=\"pos\" id=\"_0:0\" style=\"top:" + std::to_string(topOffset) +
+            "\">\n<img name=\"_" + std::to_string(H) + ":" + std::to_string(W) + "\" src=\"" +
+            name + "\" height=\"" + std::to_string(H) + "\" width=\"" + std::to_string(W) +
+            "\" border=\"0\" usemap=\"#Map\"></div>\n");
+    }
 
     html_layout::HtmDumpContext ctx;
     ctx.metrics = &mt;
     ctx.fontScale = &scale;
     ctx.topOffset = topOffset;
-    ctx.hasEncoding =
-        !pdfr::GlobalParams::exists() || pdfr::GlobalParams::instance().getTextEncoding() != nullptr;
+    ctx.hasEncoding = !pdfr::GlobalParams::exists() ||
+                      pdfr::GlobalParams::instance().getTextEncoding() != nullptr;
     text.dump(file, writeFn, ctx);
 
     pdf_uline_processor::instance().flush();

@@ -15,19 +15,16 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "PDFR/OutputDev.h"
+#include "PDFR/ForwardingOutputDev.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_singl.h"
 #include "html/HtmlLayout.h"
 
-namespace pdfr {
-class PBMOutputDev;
-}
-
-class HtmOutputDev : public tk_singleton<HtmOutputDev>, public pdfr::OutputDev
+class HtmOutputDev : public tk_singleton<HtmOutputDev>, public pdfr::ForwardingOutputDev
 {
 public:
     // title: the source path as the converter holds it. single: one "index.html" for all pages.
@@ -36,16 +33,13 @@ public:
     HtmOutputDev(const std::string& title, bool single, int pageCount);
     ~HtmOutputDev() noexcept override;
 
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }
-    bool needNonText() override { return false; }
-
     // Starts the inner renderer's page (which prepares the page bitmap), clears the text and
     // sets the text page's size to the page's (device pixels; 0 × 0 without a state).
     void startPage(int pageNum, pdfr::GfxState* state) override;
     // Lays the page out and writes its HTML; the page counter advances. A page file that cannot
     // be opened: tk_exception "Cannot open destination file", level 1; one that cannot be
-    // written completely: "Cannot write destination file", level 1.
+    // written completely: "Cannot write destination file", level 1. Once the page file is open,
+    // savePicture saves the page's picture; the HTML shows the picture only when it was saved.
     void endPage() override;
     void dump() override {}
     // A valid link marks every word of the page (not yet laid out) whose origin lies in its
@@ -54,42 +48,7 @@ public:
     // rectangle through the default matrix (pdfr::link_device_area).
     void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
 
-    void saveState(pdfr::GfxState* state) override;
-    void restoreState(pdfr::GfxState* state) override;
-    void updateAll(pdfr::GfxState* state) override;
-    void updateCTM(pdfr::GfxState* state,
-                   double m11,
-                   double m12,
-                   double m21,
-                   double m22,
-                   double m31,
-                   double m32) override;
-    void updateLineDash(pdfr::GfxState* state) override;
-    void updateFlatness(pdfr::GfxState* state) override;
-    void updateLineJoin(pdfr::GfxState* state) override;
-    void updateLineCap(pdfr::GfxState* state) override;
-    void updateMiterLimit(pdfr::GfxState* state) override;
-    void updateLineWidth(pdfr::GfxState* state) override;
-    void updateFillColor(pdfr::GfxState* state) override;
-    void updateStrokeColor(pdfr::GfxState* state) override;
-    void updateFillOpacity(pdfr::GfxState*) override {}
-    void updateStrokeOpacity(pdfr::GfxState*) override {}
     void updateFont(pdfr::GfxState* state) override;
-    void updateTextMat(pdfr::GfxState*) override {}
-    void updateCharSpace(pdfr::GfxState*) override {}
-    void updateRender(pdfr::GfxState*) override {}
-    void updateRise(pdfr::GfxState*) override {}
-    void updateWordSpace(pdfr::GfxState*) override {}
-    void updateHorizScaling(pdfr::GfxState*) override {}
-    void updateTextPos(pdfr::GfxState*) override {}
-    void updateTextShift(pdfr::GfxState*, double) override {}
-
-    void stroke(pdfr::GfxState* state) override;
-    void fill(pdfr::GfxState* state) override;
-    void eoFill(pdfr::GfxState* state) override;
-    void clip(pdfr::GfxState* state) override;
-    void eoClip(pdfr::GfxState* state) override;
-
     void beginString(pdfr::GfxState* state, const GooString* s) override;
     void endString(pdfr::GfxState* state) override;
     void drawChar(pdfr::GfxState* state,
@@ -103,28 +62,8 @@ public:
                   const pdfr::Unicode16* u,
                   int uLen) override;
     void drawString(pdfr::GfxState*, const GooString*) override {}
-    // To the inner renderer while "convert pictures" is on; otherwise an inline image's data is
-    // only skipped.
-    void drawImageMask(pdfr::GfxState* state,
-                       Object* ref,
-                       Stream* str,
-                       int width,
-                       int height,
-                       bool invert,
-                       bool inlineImg) override;
-    void drawImage(pdfr::GfxState* state,
-                   Object* ref,
-                   Stream* str,
-                   int width,
-                   int height,
-                   GfxImageColorMap* colorMap,
-                   const int* maskColors,
-                   bool inlineImg) override;
-
     // The page's text collector (tests fill and read it).
     html_layout::TextPage& page() { return text; }
-    // The inner renderer (the converter hands it the document's cross-reference table).
-    pdfr::PBMOutputDev& renderer() { return *inner; }
     // Number of the page written next (1 after construction).
     int pageNumber() const { return pageNum; }
     // The font scale the last line written left.
@@ -135,11 +74,14 @@ public:
 
     // The page writer's block writer (fwrite to the page file).
     html_layout::HtmWriteFn writeFn = html_layout::htm_output_to_file;
+    // Saves the picture "page_%03d.jpg" of the page with the given number (the converter's
+    // part); false when the page is left without one. Unset: the picture is written elsewhere
+    // and the HTML refers to it all the same.
+    std::function<bool(int pageNum)> savePicture;
 
 private:
     std::FILE* file = nullptr;
     html_layout::TextPage text;
-    std::unique_ptr<pdfr::PBMOutputDev> inner;
     int pageNum = 1;
     std::string title;
     pdf_width_getter widthGetter;

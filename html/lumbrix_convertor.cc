@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_picture.h"
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "PDFR/pdf_uline_processor.h"
+#include "TK/error_handler.h"
 #include "TK/init_conversion.h"
 #include "TK/tk_agent.h"
 #include "TK/tk_except.h"
@@ -23,23 +24,29 @@ namespace {
 
 constexpr const char* kKeyPath = "Software\\Morrowick\\Lumbrel";
 constexpr const char* kTag = "lmx_conv.cc";
-constexpr int kJpegBits = 24;
 
-// Saves the page bitmap as the page's picture in the current folder. A picture that cannot be
-// written is left out (the trace says so) and the conversion goes on.
-void save_page_picture(int page)
+// Saves the page bitmap as the picture of the page in the current folder. A picture that cannot
+// be made or written completely is reported for its page at the continue level; the page goes
+// on without it (no empty or cut file stays behind).
+bool save_picture_of_page(int page)
 {
     char name[32];
     std::snprintf(name, sizeof name, "page_%03d.jpg", page);
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        tk_log(1, "Could not open new temporary file\n");
-        return;
+    try {
+        pdfr::save_page_picture(name);
+        return true;
+    } catch (const tk_exception& e) {
+        // The page's context holds for this report only: a failure that later ends the run
+        // belongs to no page.
+        error_handler& handler = error_handler::instance();
+        const std::string previous = handler.context;
+        char context[32];
+        std::snprintf(context, sizeof context, "Page %d", page);
+        handler.context = context;
+        handler.handle(e, true);
+        handler.context = previous;
+        return false;
     }
-    const int saved = g_page_bitmap.SaveJpeg(f, kJpegBits);
-    const int closed = std::fclose(f);
-    if (saved == 0 || closed != 0)
-        tk_log(1, "Could not write the page picture %s", name);
 }
 
 } // namespace
@@ -137,6 +144,8 @@ void lumbrix_convertor::operator()()
                 files.generate();
             }
             HtmOutputDev device(source, single_html, static_cast<int>(page_count));
+            // Each page's picture is saved at its page end, before the HTML that shows it.
+            device.savePicture = save_picture_of_page;
             while (pages_done < page_count) {
                 tk_check_stop();
                 const int page = static_cast<int>(pages_done) + 1;
@@ -144,7 +153,6 @@ void lumbrix_convertor::operator()()
                 // size, the page picture and the link areas follow that turn.
                 doc->displayPage(&device, page, dpi, pdfr::page_quarter_turn(*doc, page), true);
                 tk_log(1, "Right after processing page #%d", page);
-                save_page_picture(page);
                 ++pages_done;
             }
         },

@@ -7,9 +7,7 @@
 #include <Link.h>
 
 #include "PDFR/GfxState.h"
-#include "PDFR/GlobalParams.h"
 #include "PDFR/Link.h"
-#include "PDFR/PBMOutputDev.h"
 #include "PDFR/link_area.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
@@ -33,11 +31,6 @@ constexpr double kSameColour = 0.005;
 // Channel to table value: (int)(c × 255 + 0.8) gives 0, 64, 128, 192, 255 for the cube.
 constexpr double kChannelRound = 0.8;
 
-bool picturesOn()
-{
-    return !pdfr::GlobalParams::exists() || pdfr::GlobalParams::instance().convertPictures;
-}
-
 } // namespace
 
 RtfOutputDev::RtfOutputDev(const std::string& fileName,
@@ -47,7 +40,6 @@ RtfOutputDev::RtfOutputDev(const std::string& fileName,
 {
     tk_log(2, "RtfOutputDev::ctor(%d, %d, %d)", physLayout_ ? 1 : 0, rawOrder ? 1 : 0,
            append ? 1 : 0);
-    inner.reset(pdfr::PBMOutputDev::makePBMOutputDev(nullptr, "c:\\tmp"));
     physLayout = physLayout_;
     ok = true;
     if (fileName == kStandardOutput) {
@@ -75,7 +67,6 @@ RtfOutputDev::RtfOutputDev(const std::string& fileName,
 
 RtfOutputDev::~RtfOutputDev() noexcept
 {
-    inner.reset();
     if (needClose && !closed && file != nullptr) {
         // A conversion that failed: the document still gets its end, errors no longer matter.
         std::fputs("}\r\n", file);
@@ -103,7 +94,7 @@ void RtfOutputDev::startPage(int pageNum, pdfr::GfxState* state)
     std::fprintf(file, "%s%d%s%d", "\\pgwsxn", word_layout::rtfInt(w * 20 * factor), "\\pghsxn",
                  word_layout::rtfInt(h * 20));
     std::fputs("\r\n", file);
-    inner->startPage(pageNum, state);
+    pdfr::ForwardingOutputDev::startPage(pageNum, state);
     tk_log(2, "TextPage::startPage ");
     text->clear();
     text->setPageSize(w, h);
@@ -128,80 +119,10 @@ void RtfOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
             w->link = action;
 }
 
-void RtfOutputDev::saveState(pdfr::GfxState* state)
-{
-    inner->saveState(state);
-}
-void RtfOutputDev::restoreState(pdfr::GfxState* state)
-{
-    inner->restoreState(state);
-}
-void RtfOutputDev::updateAll(pdfr::GfxState* state)
-{
-    inner->updateAll(state);
-}
-void RtfOutputDev::updateCTM(
-    pdfr::GfxState* state, double m11, double m12, double m21, double m22, double m31, double m32)
-{
-    inner->updateCTM(state, m11, m12, m21, m22, m31, m32);
-}
-void RtfOutputDev::updateLineDash(pdfr::GfxState* state)
-{
-    inner->updateLineDash(state);
-}
-void RtfOutputDev::updateFlatness(pdfr::GfxState* state)
-{
-    inner->updateFlatness(state);
-}
-void RtfOutputDev::updateLineJoin(pdfr::GfxState* state)
-{
-    inner->updateLineJoin(state);
-}
-void RtfOutputDev::updateLineCap(pdfr::GfxState* state)
-{
-    inner->updateLineCap(state);
-}
-void RtfOutputDev::updateMiterLimit(pdfr::GfxState* state)
-{
-    inner->updateMiterLimit(state);
-}
-void RtfOutputDev::updateLineWidth(pdfr::GfxState* state)
-{
-    inner->updateLineWidth(state);
-}
-void RtfOutputDev::updateFillColor(pdfr::GfxState* state)
-{
-    inner->updateFillColor(state);
-}
-void RtfOutputDev::updateStrokeColor(pdfr::GfxState* state)
-{
-    inner->updateStrokeColor(state);
-}
 void RtfOutputDev::updateFont(pdfr::GfxState* state)
 {
     text->updateFont(state);
 }
-void RtfOutputDev::stroke(pdfr::GfxState* state)
-{
-    inner->stroke(state);
-}
-void RtfOutputDev::fill(pdfr::GfxState* state)
-{
-    inner->fill(state);
-}
-void RtfOutputDev::eoFill(pdfr::GfxState* state)
-{
-    inner->eoFill(state);
-}
-void RtfOutputDev::clip(pdfr::GfxState* state)
-{
-    inner->clip(state);
-}
-void RtfOutputDev::eoClip(pdfr::GfxState* state)
-{
-    inner->eoClip(state);
-}
-
 void RtfOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
     text->beginWord(state, state->getCurX(), state->getCurY());
@@ -224,53 +145,6 @@ void RtfOutputDev::drawChar(pdfr::GfxState* state,
                             int uLen)
 {
     text->addChar(state, x, y, dx, dy, code, u, uLen);
-}
-
-void RtfOutputDev::drawImageMask(pdfr::GfxState* state,
-                                 Object* ref,
-                                 Stream* str,
-                                 int width,
-                                 int height,
-                                 bool invert,
-                                 bool inlineImg)
-{
-    if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
-    else
-        pdfr::OutputDev::drawImageMask(state, ref, str, width, height, invert, inlineImg);
-}
-
-void RtfOutputDev::drawImage(pdfr::GfxState* state,
-                             Object* ref,
-                             Stream* str,
-                             int width,
-                             int height,
-                             GfxImageColorMap* colorMap,
-                             const int* maskColors,
-                             bool inlineImg)
-{
-    if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors,
-                                             inlineImg);
-    else
-        pdfr::OutputDev::drawImage(state, ref, str, width, height, colorMap, maskColors, inlineImg);
-}
-
-void RtfOutputDev::drawMaskedImage(pdfr::GfxState* state,
-                                   Object* ref,
-                                   Stream* str,
-                                   int width,
-                                   int height,
-                                   GfxImageColorMap* colorMap,
-                                   const pdfr::ImageMaskSource& mask)
-{
-    if (picturesOn())
-        inner->pdfr::PBMOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, mask);
-}
-
-bool RtfOutputDev::needImages()
-{
-    return picturesOn();
 }
 
 void RtfOutputDev::writeColorTable()

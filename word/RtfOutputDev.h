@@ -21,17 +21,13 @@
 #include <string>
 #include <utility>
 
-#include "PDFR/OutputDev.h"
+#include "PDFR/ForwardingOutputDev.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_singl.h"
 #include "word/RtfWriter.h"
 #include "word/TextLayout.h"
 
-namespace pdfr {
-class PBMOutputDev;
-}
-
-class RtfOutputDev : public tk_singleton<RtfOutputDev>, public pdfr::OutputDev
+class RtfOutputDev : public tk_singleton<RtfOutputDev>, public pdfr::ForwardingOutputDev
 {
 public:
     // Opens the file ("-" is standard output; else "ab" with append, "wb" without) and writes
@@ -40,12 +36,6 @@ public:
     RtfOutputDev(const std::string& fileName, bool physLayout, bool rawOrder, bool append);
     // Closes a file the device opened (with its closing brace) when close() did not.
     ~RtfOutputDev() noexcept override;
-
-    bool upsideDown() override { return true; }
-    bool useDrawChar() override { return true; }
-    bool needNonText() override { return false; }
-    // Pictures reach the page renderer only while "convert pictures" is on.
-    bool needImages() override;
 
     virtual bool isOk() const { return ok; }
     virtual bool isReserved() const { return false; }
@@ -61,33 +51,7 @@ public:
     // link without an action is ignored.
     void drawLink(pdfr::Link* link, pdfr::Catalog* catalog) override;
 
-    void saveState(pdfr::GfxState* state) override;
-    void restoreState(pdfr::GfxState* state) override;
-    void updateAll(pdfr::GfxState* state) override;
-    void updateCTM(pdfr::GfxState* state,
-                   double m11,
-                   double m12,
-                   double m21,
-                   double m22,
-                   double m31,
-                   double m32) override;
-    void updateLineDash(pdfr::GfxState* state) override;
-    void updateFlatness(pdfr::GfxState* state) override;
-    void updateLineJoin(pdfr::GfxState* state) override;
-    void updateLineCap(pdfr::GfxState* state) override;
-    void updateMiterLimit(pdfr::GfxState* state) override;
-    void updateLineWidth(pdfr::GfxState* state) override;
-    void updateFillColor(pdfr::GfxState* state) override;
-    void updateStrokeColor(pdfr::GfxState* state) override;
-    void updateFillOpacity(pdfr::GfxState*) override {}
-    void updateStrokeOpacity(pdfr::GfxState*) override {}
     void updateFont(pdfr::GfxState* state) override;
-
-    void stroke(pdfr::GfxState* state) override;
-    void fill(pdfr::GfxState* state) override;
-    void eoFill(pdfr::GfxState* state) override;
-    void clip(pdfr::GfxState* state) override;
-    void eoClip(pdfr::GfxState* state) override;
 
     void beginString(pdfr::GfxState* state, const GooString* s) override;
     void endString(pdfr::GfxState* state) override;
@@ -102,30 +66,6 @@ public:
                   const pdfr::Unicode16* u,
                   int uLen) override;
     void drawString(pdfr::GfxState*, const GooString*) override {}
-    // To the inner renderer while "convert pictures" is on; otherwise an inline image's data is
-    // only skipped.
-    void drawImageMask(pdfr::GfxState* state,
-                       Object* ref,
-                       Stream* str,
-                       int width,
-                       int height,
-                       bool invert,
-                       bool inlineImg) override;
-    void drawImage(pdfr::GfxState* state,
-                   Object* ref,
-                   Stream* str,
-                   int width,
-                   int height,
-                   GfxImageColorMap* colorMap,
-                   const int* maskColors,
-                   bool inlineImg) override;
-    void drawMaskedImage(pdfr::GfxState* state,
-                         Object* ref,
-                         Stream* str,
-                         int width,
-                         int height,
-                         GfxImageColorMap* colorMap,
-                         const pdfr::ImageMaskSource& mask) override;
 
     // Writes a pending section break, the colour table on the first call, analyses the page,
     // writes its text, flushes the underline detector; the page's break becomes pending.
@@ -160,7 +100,6 @@ private:
     bool ok = false;
     word_layout::RtfPalette palette;
     bool colorTableWritten = false;
-    std::unique_ptr<pdfr::PBMOutputDev> inner;
     pdf_width_getter widthGetter;
 
     bool breakPending = false;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_picture.h"
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "PDFR/pdf_uline_processor.h"
@@ -27,8 +27,6 @@ namespace {
 constexpr const char* kKeyPath = "Software\\Morrowick\\Kestrine";
 constexpr const char* kTag = "ksx_conv.cc";
 constexpr double kDpi = 72; // one pixel per point: twips = pixels × 20
-constexpr int kJpegBits = 24;
-constexpr const char* kCannotWritePicture = "Cannot write temporary file to store graphics";
 
 // A temporary file in $TMPDIR (else /tmp), removed from its folder at once: it disappears
 // when closed, whatever happens to the conversion. Null when it cannot be made.
@@ -175,24 +173,13 @@ void kestrix_convertor::operator()()
                     std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(
                         open_picture_file ? open_picture_file() : open_temporary(), &std::fclose);
                     if (!tmp)
-                        throw tk_exception("Cannot open temporary file to store graphics", 0);
-                    // The drawings the underline detector still holds back (the page's last
-                    // rule) belong to the picture.
-                    finish_page_picture();
-                    // A full temporary folder cuts the picture off: the page goes without it
-                    // rather than with a broken one, and the failure is reported for the page.
-                    const bool saved = g_page_bitmap.SaveJpeg(tmp.get(), kJpegBits) != 0 ||
-                                       !g_page_bitmap.m_bValid;
-                    if (!saved || std::fflush(tmp.get()) != 0 || std::ferror(tmp.get()) != 0)
-                        throw tk_exception(kCannotWritePicture, 0);
-                    std::uint32_t w = 0, h = 0;
-                    if (g_page_bitmap.m_pBitmapInfo) {
-                        const auto& hdr = g_page_bitmap.m_pBitmapInfo->bmiHeader;
-                        w = static_cast<std::uint32_t>(hdr.biWidth);
-                        h = static_cast<std::uint32_t>(hdr.biHeight < 0 ? -hdr.biHeight
-                                                                        : hdr.biHeight);
-                    }
-                    write_picture_shape(RtfOutputDev::instance(), tmp.get(), w, h);
+                        throw tk_exception(pdfr::kCannotOpenPicture, 0);
+                    // A picture that was not made (a page beyond the bitmap's caps or below one
+                    // pixel) or cut off by a full temporary folder is reported for the page,
+                    // which goes without a picture shape rather than with an empty or broken one.
+                    const pdfr::page_picture_size size = pdfr::write_page_picture(tmp.get());
+                    write_picture_shape(RtfOutputDev::instance(), tmp.get(), size.width,
+                                        size.height);
                 } catch (const tk_exception& e) {
                     char context[32];
                     std::snprintf(context, sizeof context, "Page %d", page);

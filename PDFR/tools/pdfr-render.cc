@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PBMOutputDev.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/page_picture.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 
@@ -92,20 +92,14 @@ int main(int argc, char** argv)
             return 1;
         }
         // The converters' road: flat paths go through the underline detector (no text reaches
-        // it here, so none becomes an underline), and the picture is completed by the same
-        // routine the converters call before they save it.
+        // it here, so none becomes an underline), and the picture is finished and saved by the
+        // routine the converters save theirs with.
         pdf_uline_processor detector;
         PagePicture renderer;
         doc.displayPage(&renderer, static_cast<int>(page), dpi, 0, false);
-        finish_page_picture();
-
-        std::FILE* f = std::fopen(out.c_str(), "wb");
-        if (!f) {
-            std::fprintf(stderr, "pdfr-render: cannot write %s\n", out.c_str());
-            return 1;
-        }
-        const int written = g_page_bitmap.SaveJpeg(f, 24);
-        if (std::fclose(f) != 0 || !written) {
+        try {
+            pdfr::save_page_picture(out);
+        } catch (const tk_exception&) {
             std::fprintf(stderr, "pdfr-render: cannot write %s\n", out.c_str());
             return 1;
         }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -160,6 +161,28 @@ TEST_F(Browser, FramesetNavigatesAndZooms)
         EXPECT_NEAR(l2, 2 * l1, 1) << at100[i] << " -> " << at200[i];
         EXPECT_NEAR(t2, 2 * t1, 1) << at100[i] << " -> " << at200[i];
     }
+}
+
+// A soft-masked picture laid over text, as the browser shows the page: no near-black pixel where
+// the mask lets the page show through (beside the label, which is HTML text), all of them black
+// where the mask is opaque.
+TEST_F(Browser, SoftMaskedPictureShowsNoBlackBoxOverTheText)
+{
+    convert("html-softmask-over-text.pdf");
+    // CSS pixels of the page: the picture covers x 42 ... 375, y 83 ... 194, its mask lets the
+    // page through up to x 292; the label "Glow" ends before x 110.
+    const std::string out = probe("dark " + testsupport::shell_quote((dir / "site").string()) +
+                                  " page_001.html 125,87,288,191 296,87,372,191");
+    if (skipped)
+        GTEST_SKIP() << "no chromium installed";
+    const std::vector<std::string> lines = split(out, '\n');
+    ASSERT_EQ(lines.size(), 2u) << out;
+    int dark = 0, all = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d", &dark, &all), 2) << out;
+    EXPECT_EQ(all, 163 * 104);
+    EXPECT_EQ(dark, 0) << "near-black pixels where the mask is transparent";
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "%d %d", &dark, &all), 2) << out;
+    EXPECT_EQ(dark, all) << "the opaque part of the picture is shown";
 }
 
 } // namespace

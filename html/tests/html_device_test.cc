@@ -14,6 +14,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "html/tests/html_test_support.h"
+#include "testsupport/renderer_forwarding.h"
 
 namespace {
 
@@ -222,6 +223,16 @@ TEST(HtmlDevice, PageFileThatCannotBeOpenedIsALevelOneError)
         EXPECT_EQ(e.level(), 1);
     }
     EXPECT_EQ(d.dev.pageNumber(), 1) << "the page is not counted";
+}
+
+// The graphics-state, path, clip and picture calls reach the page renderer unchanged, the
+// picture calls only while pictures are on (soft-masked pictures too); the text, link and
+// page-end calls never do.
+TEST(HtmlDevice, GraphicsCallsReachThePageRendererAndNothingElseDoes)
+{
+    pdfr::GlobalParams params;
+    HandDevice d;
+    testsupport::expect_forwarding(d.dev);
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "PDFR/GlobalParams.h"
+#include "PDFR/tests/render/jpeg_decode.h"
 #include "TK/tk_log.h"
 #include "html/lumbrix_convertor.h"
 #include "html/tests/html_test_util.h"
@@ -194,23 +198,149 @@ TEST_F(Converter, PageFileThatCannotBeWrittenEndsTheRun)
     EXPECT_FALSE(fs::exists(dir / "site" / "page_003.html"));
 }
 
-// A page picture that cannot be written is left out; the trace says so and the run goes on.
-TEST_F(Converter, PagePictureThatCannotBeWrittenIsTraced)
+// A page picture whose file cannot be made is reported for its page at the continue level (the
+// trace names it too) and left out of the page's HTML; the run goes on.
+TEST_F(Converter, PagePictureThatCannotBeOpenedIsReportedForItsPage)
 {
     fs::create_directories(dir / "site" / "page_001.jpg");
     const fs::path trace = dir / "trace.log";
     {
         tk_logger logger(trace.string(), 1, false, false);
-        EXPECT_TRUE(convert(fixture("html-page-heights.pdf"), "site").empty());
+        EXPECT_EQ(
+            convert(fixture("html-page-heights.pdf"), "site"),
+            std::vector<std::string>{"0:Page 1: Cannot open temporary file to store graphics"});
     }
     EXPECT_EQ(pages_done, 3u);
     EXPECT_TRUE(fs::is_directory(dir / "site" / "page_001.jpg"));
     EXPECT_TRUE(fs::exists(dir / "site" / "page_001.html"));
+    EXPECT_EQ(read_file(dir / "site" / "page_001.html").find("page_001.jpg"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "site" / "page_002.jpg"));
     EXPECT_TRUE(fs::exists(dir / "site" / "page_003.html"));
     const std::string log = read_file(trace);
     EXPECT_EQ(count(log, "Could not open new temporary file\n"), 1u) << log;
     EXPECT_NE(log.find("Right after processing page #3"), std::string::npos);
+}
+
+// The pictures the HTML files of a page set refer to, by page number, with the size they are
+// shown at (the img element's height and width).
+struct shown_picture
+{
+    int height = 0, width = 0;
+};
+std::map<int, shown_picture> shown_pictures(const fs::path& site)
+{
+    static const std::regex img("src=\"page_(\\d+)\\.jpg\" height=\"(\\d+)\" width=\"(\\d+)\"");
+    std::map<int, shown_picture> out;
+    for (const auto& e : fs::directory_iterator(site)) {
+        if (e.path().extension() != ".html")
+            continue;
+        const std::string html = read_file(e.path());
+        for (std::sregex_iterator m(html.begin(), html.end(), img), end; m != end; ++m)
+            out[std::stoi((*m)[1])] = {std::stoi((*m)[2]), std::stoi((*m)[3])};
+    }
+    return out;
+}
+
+// Every picture the page set shows is a complete JPEG of the size it is shown at.
+void expect_shown_pictures_whole(const fs::path& site)
+{
+    for (const auto& [page, size] : shown_pictures(site)) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page_%03d.jpg", page);
+        const decoded_jpeg jpeg = decode_jpeg_file((site / name).string());
+        EXPECT_TRUE(jpeg.ok) << name << " is shown but is no whole picture";
+        EXPECT_EQ(jpeg.width, size.width) << name;
+        EXPECT_EQ(jpeg.height, size.height) << name;
+    }
+}
+
+// A page picture that cannot be made (a page beyond the page bitmap's caps or smaller than one
+// pixel) or written completely (a full disk) is reported for its page at the continue level, in
+// page mode and in single-file mode alike. The run goes on; the page's HTML shows no picture
+// and no empty or cut picture file stays behind; the other pages show theirs.
+TEST_F(Converter, PagePictureThatIsNotMadeOrNotWrittenIsReportedForItsPage)
+{
+    const bool fullDevice = ::access("/dev/full", W_OK) == 0;
+    const struct
+    {
+        const char* name;
+        const char* fixture;
+        int pages;
+        const char* fullPicture; // a picture file that is the full device
+        std::vector<int> failed;
+    } cases[] = {
+        {"picture on a full disk", "html-page-heights.pdf", 3, "page_002.jpg", {2}},
+        {"pages beyond the bitmap's caps or below one pixel",
+         "render-picture-limits.pdf",
+         5,
+         nullptr,
+         {2, 3, 4}},
+    };
+    int run = 0;
+    for (const auto& k : cases)
+        for (bool single : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (single ? ", single file" : ", page files"));
+            if (k.fullPicture && !fullDevice)
+                continue; // no full device here
+            const fs::path site = dir / ("site" + std::to_string(++run));
+            fs::create_directory(site);
+            if (k.fullPicture)
+                fs::create_symlink("/dev/full", site / k.fullPicture);
+            std::vector<std::string> expected;
+            for (int page : k.failed)
+                expected.push_back("0:Page " + std::to_string(page) +
+                                   ": Cannot write temporary file to store graphics");
+            EXPECT_EQ(convert(fixture(k.fixture), site.string(), single), expected);
+            EXPECT_EQ(pages_done, static_cast<unsigned>(k.pages));
+
+            const std::map<int, shown_picture> shown = shown_pictures(site);
+            for (int page = 1; page <= k.pages; ++page) {
+                char name[32];
+                std::snprintf(name, sizeof name, "page_%03d.jpg", page);
+                const bool failed =
+                    std::find(k.failed.begin(), k.failed.end(), page) != k.failed.end();
+                EXPECT_EQ(shown.count(page), failed ? 0u : 1u) << name;
+                EXPECT_EQ(fs::exists(fs::symlink_status(site / name)), !failed) << name;
+            }
+            expect_shown_pictures_whole(site);
+        }
+}
+
+// A soft-masked picture laid over text (a slide's glow behind its label) paints only where its
+// mask covers at least one half: the page picture stays white where the mask lets the page show
+// through, and is black where the mask is opaque. (Drawn without its mask, the glow was a black
+// box over the label.)
+TEST_F(Converter, SoftMaskedPictureOverTextIsNoBlackBoxInThePagePicture)
+{
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single file" : "page files");
+        const fs::path site = dir / (single ? "single" : "pages");
+        fs::create_directory(site);
+        EXPECT_TRUE(convert(fixture("html-softmask-over-text.pdf"), site.string(), single).empty());
+        const decoded_jpeg jpeg = decode_jpeg_file((site / "page_001.jpg").string());
+        ASSERT_TRUE(jpeg.ok);
+        ASSERT_EQ(jpeg.width, 417);
+        ASSERT_EQ(jpeg.height, 278);
+        // Device pixels at 100 dpi: the picture covers x 42 ... 375, y 83 ... 194; its mask lets
+        // the page through up to x 292. A few pixels' margin keeps JPEG ringing out.
+        struct Area
+        {
+            const char* name;
+            int x0, y0, x1, y1;
+            bool black;
+        };
+        const Area areas[] = {{"where the mask lets the page through", 46, 87, 288, 191, false},
+                              {"where the mask is opaque", 296, 87, 372, 191, true}};
+        for (const Area& a : areas) {
+            int dark = 0, all = 0;
+            for (int y = a.y0; y < a.y1; ++y)
+                for (int x = a.x0; x < a.x1; ++x, ++all) {
+                    const unsigned char* px = jpeg.at(x, y);
+                    dark += (px[0] < 64 && px[1] < 64 && px[2] < 64) ? 1 : 0;
+                }
+            EXPECT_EQ(dark, a.black ? all : 0) << a.name;
+        }
+    }
 }
 
 TEST_F(Converter, WrongPasswordWritesNothing)

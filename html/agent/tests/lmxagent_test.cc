@@ -3,11 +3,16 @@
 // which must stay empty, and working folder.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/agent_run.h"
@@ -268,6 +273,130 @@ TEST_F(LmxAgent, DrawingSwitchesReachTheRenderer)
     EXPECT_EQ(jpeg_size(plain), jpeg_size(drawn));
     EXPECT_LT(plain.size(), drawn.size());
     EXPECT_EQ(picture({"--no_graph"}, "nograph"), plain);
+}
+
+// The pictures the HTML files of a page set show, by file name, with the size they are shown at
+// (width, height).
+std::map<std::string, std::pair<int, int>> shown_pictures(const fs::path& site)
+{
+    static const std::regex img("src=\"(page_\\d+\\.jpg)\" height=\"(\\d+)\" width=\"(\\d+)\"");
+    std::map<std::string, std::pair<int, int>> out;
+    for (const auto& e : fs::directory_iterator(site)) {
+        if (e.path().extension() != ".html")
+            continue;
+        const std::string html = read_file(e.path());
+        for (std::sregex_iterator m(html.begin(), html.end(), img), end; m != end; ++m)
+            out[(*m)[1]] = {std::stoi((*m)[3]), std::stoi((*m)[2])};
+    }
+    return out;
+}
+
+// A whole JPEG: its frame header and, at its very end, the end-of-image marker.
+bool whole_jpeg(const std::string& jpeg)
+{
+    return jpeg_size(jpeg) != std::pair<int, int>{0, 0} && jpeg.size() >= 2 &&
+           jpeg.compare(jpeg.size() - 2, 2, "\xff\xd9") == 0;
+}
+
+// Pages whose picture cannot be made (beyond the page bitmap's caps, below one pixel) are
+// reported on standard output for their page; the conversion goes on and ends with 0, and the
+// pages show no picture.
+TEST_F(LmxAgent, PagePictureThatCannotBeMadeIsReportedForItsPage)
+{
+    std::string expected;
+    for (int page : {2, 3, 4})
+        expected += "Error:\nPage " + std::to_string(page) +
+                    ": Cannot write temporary file to store graphics\n";
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single file" : "page files");
+        const fs::path out = dir / (single ? "single" : "pages");
+        std::vector<std::string> args = {"--src=" + fixture("render-picture-limits.pdf"),
+                                         "--dest=" + out.string()};
+        if (single)
+            args.push_back("--single");
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> pictures;
+        for (const std::string& name : files_in(out))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0)
+                pictures.push_back(name);
+        EXPECT_EQ(pictures, (std::vector<std::string>{"page_001.jpg", "page_005.jpg"}));
+        std::vector<std::string> shown;
+        for (const auto& [name, size] : shown_pictures(out))
+            shown.push_back(name);
+        EXPECT_EQ(shown, pictures);
+    }
+}
+
+// A small file system mounted for the test (root only); `mounted` tells whether it is.
+class small_tmpfs
+{
+public:
+    small_tmpfs(const fs::path& at, const std::string& size) : at_(at)
+    {
+        fs::create_directories(at);
+        mounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    }
+    ~small_tmpfs()
+    {
+        if (mounted)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    small_tmpfs(const small_tmpfs&) = delete;
+    small_tmpfs& operator=(const small_tmpfs&) = delete;
+    bool mounted = false;
+
+private:
+    fs::path at_;
+};
+
+// On a file system too small for the page set lmxagent says so: a page whose picture is cut off
+// is reported for its page and shows no picture, a page file that is cut off ends the run with
+// 255. Whatever fills up first, no page shows a picture that is cut off, and no cut picture
+// stays in the folder.
+TEST_F(LmxAgent, FileSystemTooSmallForThePicturesIsReported)
+{
+    const std::regex message("Error:\n(Page \\d+: Cannot write temporary file to store graphics|"
+                             "Cannot write destination file|Cannot write into file)\n");
+    const std::regex fatal("Error:\n(Cannot write destination file|Cannot write into file)\n");
+    bool pageReported = false;
+    int run_number = 0;
+    for (const char* size : {"64k", "100k"})
+        for (bool single : {false, true}) {
+            SCOPED_TRACE(std::string(size) + (single ? ", single file" : ", page files"));
+            const fs::path point = dir / ("small" + std::to_string(++run_number));
+            small_tmpfs fs_(point, size);
+            if (!fs_.mounted)
+                GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+            const fs::path out = point / "site";
+            std::vector<std::string> args = {"--src=" + fixture("sample.pdf"),
+                                             "--dest=" + out.string()};
+            if (single)
+                args.push_back("--single");
+            const run_result r = run(args);
+            EXPECT_NE(r.out, "") << "a full file system is no success";
+            std::string rest = r.out;
+            for (std::smatch m; std::regex_search(rest, m, message);)
+                rest = m.prefix().str() + m.suffix().str();
+            EXPECT_EQ(rest, "") << "only the page's message or the run's end: " << r.out;
+            pageReported = pageReported || r.out.find("Error:\nPage ") != std::string::npos;
+            EXPECT_EQ(r.status, std::regex_search(r.out, fatal) ? 255 : 0) << r.out;
+            if (!fs::exists(out))
+                continue;
+            for (const auto& [name, size] : shown_pictures(out)) {
+                const std::string jpeg = read_file(out / name);
+                EXPECT_TRUE(whole_jpeg(jpeg)) << name << " is shown but cut off";
+                EXPECT_EQ(jpeg_size(jpeg), size) << name;
+            }
+            for (const std::string& name : files_in(out)) {
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
+                    EXPECT_TRUE(whole_jpeg(read_file(out / name))) << name << " stayed cut off";
+                }
+            }
+        }
+    EXPECT_TRUE(pageReported) << "no run cut a page picture off";
 }
 
 } // namespace

@@ -155,21 +155,36 @@ TEST(KestrixConvertor, DestinationThatCannotBeCreated)
 }
 
 // The page picture's temporary file cannot be made, or cannot take the picture (a full
-// temporary folder: a cut-off picture would be written as if whole). Each page is reported at
-// the continue level and written with its text and without a picture.
+// temporary folder: a cut-off picture would be written as if whole), or the picture itself
+// cannot be made (a page beyond the page bitmap's caps or smaller than one pixel: it would be
+// an empty 0 x 0 picture shape). Each such page is reported at the continue level and written
+// with its text and without a picture; the other pages keep theirs.
 TEST(KestrixConvertor, PagePictureThatCannotBeStoredLeavesThePageWithoutPicture)
 {
+    const std::vector<std::string> pageSizeTexts = {"An A4 page.", "A Letter page turned sideways.",
+                                                    "A small card."};
+    const std::vector<std::string> limitTexts = {"Before", "Huge", "Wide", "After"};
     const struct
     {
         const char* name;
+        const char* fixture;
         const char* tmpdir;
         std::function<std::FILE*()> file;
         const char* message;
+        int pages;
+        std::vector<int> failed;
+        const std::vector<std::string>& texts;
     } cases[] = {
-        {"no temporary folder", "/nonexistent-temporary-folder", nullptr,
-         "Cannot open temporary file to store graphics"},
-        {"full temporary folder", nullptr, [] { return std::fopen("/dev/full", "w+b"); },
-         "Cannot write temporary file to store graphics"},
+        // clang-format off
+        {"no temporary folder", "word-page-sizes.pdf", "/nonexistent-temporary-folder", nullptr,
+         "Cannot open temporary file to store graphics", 3, {1, 2, 3}, pageSizeTexts},
+        {"full temporary folder", "word-page-sizes.pdf", nullptr,
+         [] { return std::fopen("/dev/full", "w+b"); },
+         "Cannot write temporary file to store graphics", 3, {1, 2, 3}, pageSizeTexts},
+        {"pages beyond the bitmap's caps or below one pixel", "render-picture-limits.pdf",
+         nullptr, nullptr, "Cannot write temporary file to store graphics", 5, {2, 3, 4},
+         limitTexts},
+        // clang-format on
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -182,24 +197,26 @@ TEST(KestrixConvertor, PagePictureThatCannotBeStoredLeavesThePageWithoutPicture)
             ::setenv("TMPDIR", k.tmpdir, 1);
         Options o;
         o.pictureFile = k.file;
-        const Conversion c =
-            convert(fixture("word-page-sizes.pdf"), o, (dir.path / "x.doc").string());
+        const Conversion c = convert(fixture(k.fixture), o, (dir.path / "x.doc").string());
         if (old)
             ::setenv("TMPDIR", saved.c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        ASSERT_EQ(c.reports.size(), 3u);
-        for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(c.reports.size(), k.failed.size());
+        for (size_t i = 0; i < k.failed.size(); ++i) {
             EXPECT_EQ(c.reports[i].level, 0);
-            EXPECT_EQ(c.reports[i].message, "Page " + std::to_string(i + 1) + ": " + k.message);
+            EXPECT_EQ(c.reports[i].message,
+                      "Page " + std::to_string(k.failed[i]) + ": " + k.message);
         }
-        EXPECT_EQ(c.pages_done, 3u);
+        const int pages = k.pages;
+        EXPECT_EQ(c.pages_done, static_cast<unsigned>(pages));
         const rtf_check::Result r = rtf_check::check(c.rtf);
         EXPECT_TRUE(r.ok()) << r.text();
-        EXPECT_EQ(r.pictures, 0);
-        EXPECT_EQ(r.pages, 3);
-        EXPECT_EQ(c.rtf.find("\\pict"), std::string::npos);
-        for (const char* text : {"An A4 page.", "A Letter page turned sideways.", "A small card."})
+        EXPECT_EQ(r.pictures, pages - static_cast<int>(k.failed.size()));
+        EXPECT_EQ(r.pages, pages);
+        EXPECT_EQ(count(c.rtf, "\\pict"), static_cast<size_t>(r.pictures));
+        EXPECT_EQ(c.rtf.find("\\picw0 "), std::string::npos) << "no empty picture shape";
+        for (const std::string& text : k.texts)
             EXPECT_NE(c.rtf.find(text), std::string::npos) << text;
     }
 }

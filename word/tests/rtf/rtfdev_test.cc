@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "PDFR/pdf_uline_processor.h"
+#include "testsupport/renderer_forwarding.h"
+#include "word/RtfOutputDev.h"
 #include "word/tests/rtf/convertor_support.h"
 #include "word/tests/rtf/rtf_check.h"
 
@@ -357,6 +360,17 @@ TEST(RtfDevice, PicturesOffKeepImagesOutOfThePagePicture)
     };
     EXPECT_NE(picture(with.rtf), picture(without.rtf));
     EXPECT_LT(picture(without.rtf).size(), picture(with.rtf).size());
+}
+
+// The graphics-state, path, clip and picture calls reach the page renderer unchanged, the
+// picture calls only while pictures are on; the text, link and page-end calls never do.
+TEST(RtfDevice, GraphicsCallsReachThePageRendererAndNothingElseDoes)
+{
+    TempDir dir;
+    kestrix_convertor conv(kestrix_build::console);
+    pdf_uline_processor ulines;
+    RtfOutputDev dev((dir.path / "out.doc").string(), false, false, false);
+    testsupport::expect_forwarding(dev);
 }
 
 } // namespace
