@@ -2,11 +2,12 @@
 // at every page start it re-creates the bitmap at the page's size, painted white, and it paints
 // image masks and pictures into it.
 //
-// The Word and HTML output devices own one for a conversion and forward to it startPage,
-// saveState, restoreState, updateAll, updateCTM, the line, flatness and colour updates, stroke,
-// fill, eoFill, clip and eoClip (the HTML device also the characters that advance vertically),
-// and call drawImageMask and drawImage while "convert pictures" is on. Displayed directly, the
-// renderer checks that switch itself.
+// The Word and HTML output devices own one for a conversion through their common base
+// ForwardingOutputDev, which forwards to it startPage, saveState, restoreState, updateAll,
+// updateCTM, the line, flatness and colour updates, stroke, fill, eoFill, clip and eoClip, and
+// the three picture calls while "convert pictures" is on (the HTML device also hands it the
+// characters that advance vertically). Displayed directly, the renderer checks that switch
+// itself.
 //
 // Pictures are built as 32-bit DIB rows (blue, green, red, 0; the first row in memory is the
 // bottom row of the drawn picture) and drawn with one CBmpProc::DrawImage each, scaled into

@@ -1,13 +1,14 @@
 // HtmOutputDev: the HTML converter's output device. Text calls build the page's words in the
-// HTML layout fork's TextPage; graphics-state, path, clip and image calls go to the inner page
-// renderer, which paints the page bitmap (the converter saves it as the page's picture after
-// the page), and so do the characters that advance vertically: they are painted into the
-// picture and are not part of the HTML text. Link annotations mark the words they cover.
+// HTML layout fork's TextPage; graphics-state, path, clip and image calls go to the page
+// renderer (pdfr::ForwardingOutputDev), which paints the page bitmap, and so do the characters
+// that advance vertically: they are painted into the picture and are not part of the HTML text.
+// Link annotations mark the words they cover.
 //
-// At the page end the device lays the page out and writes it: one file "page_%03d.html" per
-// page, or in single-file mode one "index.html" that page 1 creates and later pages append to,
-// their tops shifted by the heights of the pages before them. The files go into the current
-// folder (the converter makes the destination folder current).
+// At the page end the device lays the page out, has the converter save the page's picture
+// (savePicture) and writes the page: one file "page_%03d.html" per page, or in single-file mode
+// one "index.html" that page 1 creates and later pages append to, their tops shifted by the
+// heights of the pages before them. The files go into the current folder (the converter makes
+// the destination folder current).
 //
 // While it exists the device is the registered tk_singleton<HtmOutputDev>; it also owns the
 // registered text width measurer that the layout uses. The underline detector must be

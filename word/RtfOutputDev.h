@@ -1,7 +1,7 @@
 // RtfOutputDev: the Word converter's output device. Text calls build the page's words in its
-// TextPage; graphics-state, path, clip and image calls go to the inner page renderer, which
-// draws the page's graphics into the page bitmap (the converter places that picture behind the
-// text). URI link annotations mark the words they cover.
+// TextPage; graphics-state, path, clip and image calls go to the page renderer
+// (pdfr::ForwardingOutputDev), which draws the page's graphics into the page bitmap (the
+// converter places that picture behind the text). URI link annotations mark the words they cover.
 //
 // The device owns the RTF document: the header when it is made, a page-size line when a page
 // starts, the colour table on the first page flush, each page's laid-out text at flushPage, and
