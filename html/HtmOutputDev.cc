@@ -106,6 +106,7 @@ void HtmOutputDev::updateFont(pdfr::GfxState* state)
 {
     text.updateFont(state);
 }
+
 void HtmOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
     text.beginWord(state, state->getCurX(), state->getCurY());

@@ -123,6 +123,7 @@ void RtfOutputDev::updateFont(pdfr::GfxState* state)
 {
     text->updateFont(state);
 }
+
 void RtfOutputDev::beginString(pdfr::GfxState* state, const GooString* /*s*/)
 {
     text->beginWord(state, state->getCurX(), state->getCurY());
