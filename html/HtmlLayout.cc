@@ -10,6 +10,7 @@
 #include "PDFR/pdf_uline_processor.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_log.h"
+#include "layout/OrderedInsert.h"
 
 namespace html_layout {
 
@@ -113,10 +114,10 @@ int wordColor(const TextWord& w)
 
 namespace {
 
-constexpr double kFitOverlap = 0.5;     // × line size: a word may start this far left of the end
-constexpr double kFitBase = 0.12;       // × line size: base lines this close are one line
-constexpr double kFitSizeRatio = 1.4;   // sizes at this ratio or more need the box overlap
-constexpr double kFitBoxOverlap = 0.8;  // of either height: a word this much inside joins
+constexpr double kFitOverlap = 0.5;      // × line size: a word may start this far left of the end
+constexpr double kFitBase = 0.12;        // × line size: base lines this close are one line
+constexpr double kFitSizeRatio = 1.4;    // sizes at this ratio or more need the box overlap
+constexpr double kFitBoxOverlap = 0.8;   // of either height: a word this much inside joins
 constexpr double kDefaultMaxSpace = 1.5; // × size, a word without a font record
 
 } // namespace
@@ -137,11 +138,10 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     const double maxGap = fs * (last->font ? last->font->maxSpaceWidth : kDefaultMaxSpace);
     if (gap < -kFitOverlap * fs || gap > maxGap || word->vertical != 0 || line->vertical != 0)
         return -1;
-    bool fits = std::fabs(line->y_base - word->y_base) < kFitBase * fs &&
-                fs < kFitSizeRatio * ws && ws < kFitSizeRatio * fs;
+    bool fits = std::fabs(line->y_base - word->y_base) < kFitBase * fs && fs < kFitSizeRatio * ws &&
+                ws < kFitSizeRatio * fs;
     if (!fits) {
-        const double overlap =
-            std::min(line->yMax, word->yMax) - std::max(line->yMin, word->yMin);
+        const double overlap = std::min(line->yMax, word->yMax) - std::max(line->yMin, word->yMin);
         const double hw = word->yMax - word->yMin;
         const double hl = line->yMax - line->yMin;
         // A flat box has no height to relate the overlap to.
@@ -157,6 +157,13 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     if (gapOut)
         *gapOut = gap;
     return std::fabs(word->y_base - line->y_base);
+}
+
+double TextPage::lineFitReach(const TextWord* word) const
+{
+    // A little over the product, so that the rounding of either bound loses no line.
+    constexpr double kReach = kFitBase * kFitSizeRatio * 1.01;
+    return kReach * word->fontSize;
 }
 
 bool TextPage::lineClosed(const TextLine* line, const TextWord* word) const
@@ -184,27 +191,45 @@ bool TextPage::baseBefore(const TextLine& h, const TextLine& l)
 
 namespace {
 
-// Linear insertion: each line goes before the first line of the list it precedes, else at the
-// end (the rule is no strict weak order, so no sort may replace it).
+// Each line goes before the first line of the list it precedes, else at the end: an insertion
+// sort (the rule is no strict weak order, so no sort may replace it). The list is held by
+// OrderedInsert under the base line as both edges, which skips only lines lying wholly above
+// the placed one by more than its slack:
+//
+//   l.y_base < h.y_base - |0.6 × h.fontSize|  =>  h is not before l
+//
+// (neither on one row with it nor above it), so the order is exactly the linear scan's.
+struct BaseEdge
+{
+    double yMin, yMax; // both the base line
+    TextLine* line;
+};
+
 template <class Next> TextLine* insertInOrder(const std::vector<TextLine*>& in, Next next)
 {
-    std::vector<TextLine*> out;
-    out.reserve(in.size());
-    for (TextLine* h : in) {
-        auto it = std::find_if(out.begin(), out.end(),
-                               [h](const TextLine* l) { return TextPage::baseBefore(*h, *l); });
-        out.insert(it, h);
-    }
+    std::vector<BaseEdge> edges;
+    edges.reserve(in.size());
+    for (TextLine* l : in)
+        edges.push_back({l->y_base, l->y_base, l});
+    layout_common::OrderedInsert<BaseEdge> order;
+    for (BaseEdge& e : edges)
+        order.insert(
+            &e,
+            [](const BaseEdge& h, const BaseEdge& l) {
+                return TextPage::baseBefore(*h.line, *l.line);
+            },
+            [](const BaseEdge* h) { return kBaseSlack * h->line->fontSize; });
     TextLine* head = nullptr;
     TextLine* tail = nullptr;
-    for (TextLine* l : out) {
+    order.forEach([&](BaseEdge* e) {
+        TextLine* l = e->line;
         next(l) = nullptr;
         if (tail)
             next(tail) = l;
         else
             head = l;
         tail = l;
-    }
+    });
     return head;
 }
 
@@ -232,11 +257,11 @@ TextLine* TextPage::pageOrder(TextFlow* flowList)
 
 namespace {
 
-constexpr double kBand = 0.8;       // × size of the band's first line: the band's depth
-constexpr double kSizeSum = 2.6;    // X/Y + Y/X below this: sizes within about 2.2
-constexpr double kNear = 0.5;       // × larger size: base lines and ends this close
-constexpr double kLarger = 1.1;     // target size above 1.1 × the word's marks it lowered
-constexpr double kGrow = 0.05;      // × the word's size: a marked word's box grows by this
+constexpr double kBand = 0.8;    // × size of the band's first line: the band's depth
+constexpr double kSizeSum = 2.6; // X/Y + Y/X below this: sizes within about 2.2
+constexpr double kNear = 0.5;    // × larger size: base lines and ends this close
+constexpr double kLarger = 1.1;  // target size above 1.1 × the word's marks it lowered
+constexpr double kGrow = 0.05;   // × the word's size: a marked word's box grows by this
 
 bool singleWord(const TextLine* l)
 {
