@@ -25,6 +25,15 @@ using namespace html_layout;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Uniform numbers from one seed.
+struct Dice
+{
+    explicit Dice(unsigned seed) : rng(seed) {}
+    double real(double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); }
+    int pick(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); }
+    std::mt19937 rng;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Line building
 
@@ -36,11 +45,9 @@ enum class Shape {
 
 word_layout::LayoutFixture randomWords(unsigned seed, Shape shape, int n)
 {
-    std::mt19937 rng(seed);
-    auto real = [&](double a, double b) {
-        return std::uniform_real_distribution<double>(a, b)(rng);
-    };
-    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    Dice dice(seed);
+    auto real = [&](double a, double b) { return dice.real(a, b); };
+    auto pick = [&](int a, int b) { return dice.pick(a, b); };
     word_layout::LayoutFixture fx = word_layout::parseFixture(""); // the font "F"
     word_layout::FixtureFont narrow;
     narrow.name = "N";
@@ -90,8 +97,8 @@ struct Oddities
         std::vector<TextWord*> words;
         for (TextWord* w = page.words; w; w = w->next)
             words.push_back(w);
-        std::mt19937 rng(seed * 7919u + 1);
-        auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+        Dice dice(seed * 7919u + 1);
+        auto pick = [&](int a, int b) { return dice.pick(a, b); };
         for (TextWord* w : words) {
             switch (pick(0, 25)) {
             case 0:
@@ -274,11 +281,9 @@ TEST(HtmlLineBuildingIndex, RandomPagesReachTheBoxRuleAndTheClosing)
 
 std::vector<TextLine*> randomLines(TextPage& page, unsigned seed, int n)
 {
-    std::mt19937 rng(seed);
-    auto real = [&](double a, double b) {
-        return std::uniform_real_distribution<double>(a, b)(rng);
-    };
-    auto pick = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    Dice dice(seed);
+    auto real = [&](double a, double b) { return dice.real(a, b); };
+    auto pick = [&](int a, int b) { return dice.pick(a, b); };
     std::vector<TextLine*> out;
     for (int i = 0; i < n; ++i) {
         TextLine* l = page.newLine();
