@@ -114,10 +114,10 @@ int wordColor(const TextWord& w)
 
 namespace {
 
-constexpr double kFitOverlap = 0.5;      // × line size: a word may start this far left of the end
-constexpr double kFitBase = 0.12;        // × line size: base lines this close are one line
-constexpr double kFitSizeRatio = 1.4;    // sizes at this ratio or more need the box overlap
-constexpr double kFitBoxOverlap = 0.8;   // of either height: a word this much inside joins
+constexpr double kFitOverlap = 0.5;     // × line size: a word may start this far left of the end
+constexpr double kFitBase = 0.12;       // × line size: base lines this close are one line
+constexpr double kFitSizeRatio = 1.4;   // sizes at this ratio or more need the box overlap
+constexpr double kFitBoxOverlap = 0.8;  // of either height: a word this much inside joins
 constexpr double kDefaultMaxSpace = 1.5; // × size, a word without a font record
 
 } // namespace
@@ -138,10 +138,11 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     const double maxGap = fs * (last->font ? last->font->maxSpaceWidth : kDefaultMaxSpace);
     if (gap < -kFitOverlap * fs || gap > maxGap || word->vertical != 0 || line->vertical != 0)
         return -1;
-    bool fits = std::fabs(line->y_base - word->y_base) < kFitBase * fs && fs < kFitSizeRatio * ws &&
-                ws < kFitSizeRatio * fs;
+    bool fits = std::fabs(line->y_base - word->y_base) < kFitBase * fs &&
+                fs < kFitSizeRatio * ws && ws < kFitSizeRatio * fs;
     if (!fits) {
-        const double overlap = std::min(line->yMax, word->yMax) - std::max(line->yMin, word->yMin);
+        const double overlap =
+            std::min(line->yMax, word->yMax) - std::max(line->yMin, word->yMin);
         const double hw = word->yMax - word->yMin;
         const double hl = line->yMax - line->yMin;
         // A flat box has no height to relate the overlap to.
@@ -257,11 +258,11 @@ TextLine* TextPage::pageOrder(TextFlow* flowList)
 
 namespace {
 
-constexpr double kBand = 0.8;    // × size of the band's first line: the band's depth
-constexpr double kSizeSum = 2.6; // X/Y + Y/X below this: sizes within about 2.2
-constexpr double kNear = 0.5;    // × larger size: base lines and ends this close
-constexpr double kLarger = 1.1;  // target size above 1.1 × the word's marks it lowered
-constexpr double kGrow = 0.05;   // × the word's size: a marked word's box grows by this
+constexpr double kBand = 0.8;       // × size of the band's first line: the band's depth
+constexpr double kSizeSum = 2.6;    // X/Y + Y/X below this: sizes within about 2.2
+constexpr double kNear = 0.5;       // × larger size: base lines and ends this close
+constexpr double kLarger = 1.1;     // target size above 1.1 × the word's marks it lowered
+constexpr double kGrow = 0.05;      // × the word's size: a marked word's box grows by this
 
 bool singleWord(const TextLine* l)
 {
