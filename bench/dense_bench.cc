@@ -1,7 +1,8 @@
 // Dense but legal pages: each agent and pdftotext -layout on the three one-page documents of
 // bench/dense_pages.py, in one run, with the time of each and its ratio to pdftotext. The goal
 // is at most 20 times pdftotext on the same page: Mirabond on the 100,000 positioned words,
-// Kestrine on the 100,000 copies of one word, both on the 20,000 one-point lines.
+// Kestrine on the 100,000 copies of one word, both on the 20,000 one-point lines, Lumbrel (its
+// page set, pictures included) on all three.
 //
 //   dense_bench [scale]   (scale < 1 shrinks the pages, for a quick look)
 #include <unistd.h>
@@ -25,7 +26,7 @@ constexpr double kGoal = 20; // × pdftotext -layout on the same page
 struct Run
 {
     const char* page;
-    const char* agent; // "mrx" or "ksx"
+    const char* agent; // "mrx", "ksx" or "lmx"
     bool goal;         // the page is one this agent's goal is measured on
 };
 
@@ -45,9 +46,11 @@ int main(int argc, char** argv)
     }
     const std::string config = (dir / "config").string();
     const Run runs[] = {
-        {"dense-words.pdf", "mrx", true},   {"dense-words.pdf", "ksx", false},
-        {"dense-copies.pdf", "mrx", false}, {"dense-copies.pdf", "ksx", true},
-        {"dense-lines.pdf", "mrx", true},   {"dense-lines.pdf", "ksx", true},
+        {"dense-words.pdf", "mrx", true},  {"dense-words.pdf", "ksx", false},
+        {"dense-words.pdf", "lmx", true},  {"dense-copies.pdf", "mrx", false},
+        {"dense-copies.pdf", "ksx", true}, {"dense-copies.pdf", "lmx", true},
+        {"dense-lines.pdf", "mrx", true},  {"dense-lines.pdf", "ksx", true},
+        {"dense-lines.pdf", "lmx", true},
     };
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -64,11 +67,16 @@ int main(int argc, char** argv)
             out << r.page << ": pdftotext -layout " << ref << " s\n";
             lastPage = r.page;
         }
-        const bool mrx = std::string(r.agent) == "mrx";
-        const std::string agent = mrx ? MRX_AGENT_PATH : KSX_AGENT_PATH;
-        const std::string dest = (dir / (mrx ? "out.txt" : "out.rtf")).string();
-        const double t = bench::best_of({agent, "--src=" + pdf, "--dest=" + dest}, config, 1);
-        out << "  " << (mrx ? "mrxagent" : "ksxagent") << " " << t << " s";
+        const std::string name = std::string(r.agent) + "agent";
+        const std::string agent = name == "mrxagent"   ? MRX_AGENT_PATH
+                                  : name == "ksxagent" ? KSX_AGENT_PATH
+                                                       : LMX_AGENT_PATH;
+        const fs::path dest = dir / (name == "mrxagent"   ? "out.txt"
+                                     : name == "ksxagent" ? "out.rtf"
+                                                          : "html"); // Lumbrel's page set folder
+        const double t =
+            bench::best_of({agent, "--src=" + pdf, "--dest=" + dest.string()}, config, 1);
+        out << "  " << name << " " << t << " s";
         if (t > 0 && ref > 0) {
             const double ratio = t / ref;
             out << ", " << ratio << " x pdftotext";

@@ -10,6 +10,7 @@
 #include "PDFR/pdf_uline_processor.h"
 #include "PDFR/pdf_width_getter.h"
 #include "TK/tk_log.h"
+#include "layout/OrderedInsert.h"
 
 namespace html_layout {
 
@@ -159,6 +160,13 @@ double TextPage::lineFit(const TextLine* line, const TextWord* word, double* gap
     return std::fabs(word->y_base - line->y_base);
 }
 
+double TextPage::lineFitReach(const TextWord* word) const
+{
+    // A little over the product, so that the rounding of either bound loses no line.
+    constexpr double kReach = kFitBase * kFitSizeRatio * 1.01;
+    return kReach * word->fontSize;
+}
+
 bool TextPage::lineClosed(const TextLine* line, const TextWord* word) const
 {
     const TextWord* last = line->lastWord;
@@ -184,27 +192,45 @@ bool TextPage::baseBefore(const TextLine& h, const TextLine& l)
 
 namespace {
 
-// Linear insertion: each line goes before the first line of the list it precedes, else at the
-// end (the rule is no strict weak order, so no sort may replace it).
+// Each line goes before the first line of the list it precedes, else at the end: an insertion
+// sort (the rule is no strict weak order, so no sort may replace it). The list is held by
+// OrderedInsert under the base line as both edges, which skips only lines lying wholly above
+// the placed one by more than its slack:
+//
+//   l.y_base < h.y_base - |0.6 × h.fontSize|  =>  h is not before l
+//
+// (neither on one row with it nor above it), so the order is exactly the linear scan's.
+struct BaseEdge
+{
+    double yMin, yMax; // both the base line
+    TextLine* line;
+};
+
 template <class Next> TextLine* insertInOrder(const std::vector<TextLine*>& in, Next next)
 {
-    std::vector<TextLine*> out;
-    out.reserve(in.size());
-    for (TextLine* h : in) {
-        auto it = std::find_if(out.begin(), out.end(),
-                               [h](const TextLine* l) { return TextPage::baseBefore(*h, *l); });
-        out.insert(it, h);
-    }
+    std::vector<BaseEdge> edges;
+    edges.reserve(in.size());
+    for (TextLine* l : in)
+        edges.push_back({l->y_base, l->y_base, l});
+    layout_common::OrderedInsert<BaseEdge> order;
+    for (BaseEdge& e : edges)
+        order.insert(
+            &e,
+            [](const BaseEdge& h, const BaseEdge& l) {
+                return TextPage::baseBefore(*h.line, *l.line);
+            },
+            [](const BaseEdge* h) { return kBaseSlack * h->line->fontSize; });
     TextLine* head = nullptr;
     TextLine* tail = nullptr;
-    for (TextLine* l : out) {
+    order.forEach([&](BaseEdge* e) {
+        TextLine* l = e->line;
         next(l) = nullptr;
         if (tail)
             next(tail) = l;
         else
             head = l;
         tail = l;
-    }
+    });
     return head;
 }
 

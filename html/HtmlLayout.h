@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -91,10 +90,10 @@ public:
     // This fork's line fit: the word joins a line whose base line is close and size alike, or
     // whose box it overlaps by more than 0.8 of either height.
     double lineFit(const TextLine* line, const TextWord* word, double* gap) const override;
-    double lineFitReach(const TextWord*) const override
-    {
-        return std::numeric_limits<double>::infinity();
-    }
+    // Base lines within 0.12 × the line's size, sizes within 1.4: as the Word fork's.
+    double lineFitReach(const TextWord* word) const override;
+    // The box-overlap rule takes words at any base line.
+    bool lineFitsOverlap() const override { return true; }
     // A line whose last word ends further left of the word than the largest gap: words arrive
     // in x order, so it refuses every later word too.
     bool lineClosed(const TextLine* line, const TextWord* word) const override;

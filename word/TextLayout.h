@@ -337,10 +337,17 @@ public:
     // Score of a word against a line (-1: no fit) and the gap; buildLines takes the lowest.
     virtual double lineFit(const TextLine* line, const TextWord* word, double* gap) const;
     // How far (in base-line distance) buildLines looks for lines that may take a word: the
-    // lines farther away are never a fit by lineFit. Infinite: every line is tried.
+    // lines farther away are never a fit by lineFit, unless lineFitsOverlap. Infinite: every
+    // line is tried.
     virtual double lineFitReach(const TextWord* word) const;
+    // Whether lineFit also takes a word whose box overlaps the line's by a positive height,
+    // whatever their base lines: buildLines then also tries the lines by their boxes. This
+    // fork: no.
+    virtual bool lineFitsOverlap() const;
     // Whether a line refuses this word and, since words arrive in x order, every later word
-    // too: buildLines then stops asking it. This fork: never (a table group takes any gap).
+    // too: buildLines then stops asking it, as soon as any later word that looks for a line
+    // closes it. It must hold for every word further right once it holds for one. This fork:
+    // never (a table group takes any gap).
     virtual bool lineClosed(const TextLine* line, const TextWord* word) const;
     TextLine* buildLines(TextWord*& words);
     void buildLineText(TextLine* lines);

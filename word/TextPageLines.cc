@@ -234,79 +234,232 @@ double TextPage::lineFitReach(const TextWord* word) const
     return kIndexReach * word->fontSize;
 }
 
+bool TextPage::lineFitsOverlap() const
+{
+    return false;
+}
+
+namespace {
+
+// The lines that buildLines may still give a word: the horizontal lines with a base line that
+// is a number, by base line and, for a fork whose fit also takes a word inside the line's box,
+// by top edge. Every question returns a superset of the lines lineFit can accept; the caller
+// asks lineFit itself.
+class LineCandidates
+{
+public:
+    explicit LineCandidates(bool byBox) : byBox_(byBox) {}
+
+    // Position of a line in order of creation.
+    size_t add(TextLine* line, size_t lastWord)
+    {
+        const size_t i = entries_.size();
+        Entry& e = entries_.emplace_back();
+        e.line = line;
+        e.lastWord = lastWord;
+        e.base = byBase_.emplace(line->y_base, i);
+        addBox(i);
+        return i;
+    }
+    TextLine* line(size_t i) const { return entries_[i].line; }
+    size_t lastWord(size_t i) const { return entries_[i].lastWord; }
+
+    // The line took the word at position `word`: its box may have grown.
+    void took(size_t i, size_t word)
+    {
+        entries_[i].lastWord = word;
+        removeBox(i);
+        addBox(i);
+    }
+    // The line refuses every later word.
+    void close(size_t i)
+    {
+        Entry& e = entries_[i];
+        if (!e.open)
+            return;
+        e.open = false;
+        byBase_.erase(e.base);
+        removeBox(i);
+    }
+
+    // The open lines whose base line lies within `reach` of the word's or, by box, whose box
+    // may overlap the word's; each once, in no particular order.
+    const std::vector<size_t>& near(const TextWord& w, double reach)
+    {
+        ++stamp_;
+        found_.clear();
+        auto take = [&](size_t i) {
+            Entry& e = entries_[i];
+            if (e.open && e.seen != stamp_) {
+                e.seen = stamp_;
+                found_.push_back(i);
+            }
+        };
+        for (auto it = byBase_.lower_bound(w.y_base - reach),
+                  end = byBase_.upper_bound(w.y_base + reach);
+             it != end; ++it)
+            take(it->second);
+        // Boxes overlap by a positive height only when the line's top is above the word's
+        // bottom and its bottom below the word's top; no line is taller than tallest_. A word
+        // edge that is not a number leaves the line's edge in the overlap (std::min and
+        // std::max keep their first argument then): it bounds nothing.
+        const double top = std::isnan(w.yMin) ? -kInf : w.yMin;
+        const double bottom = std::isnan(w.yMax) ? kInf : w.yMax;
+        if (byBox_ && top < bottom) {
+            const double tol = kTallSlack * (std::fabs(top) + tallest_);
+            for (auto it = byTop_.lower_bound(top - tallest_ - tol);
+                 it != byTop_.end() && it->first < bottom; ++it)
+                take(it->second);
+            for (size_t i : unbounded_)
+                take(i);
+        }
+        return found_;
+    }
+
+private:
+    // Relative slack of the top-edge window: far above the rounding of the height and of the
+    // window's bound (a few units of 2^-53), so that no overlapping line falls outside it.
+    static constexpr double kTallSlack = 0x1p-40;
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+
+    struct Entry
+    {
+        TextLine* line = nullptr;
+        size_t lastWord = 0; // position of the word the line took last (or started with)
+        std::multimap<double, size_t>::iterator base, top;
+        bool open = true;
+        bool inTop = false;     // in byTop_
+        bool unbounded = false; // in unbounded_
+        unsigned long seen = 0;
+    };
+
+    void addBox(size_t i)
+    {
+        Entry& e = entries_[i];
+        const TextLine& l = *e.line;
+        if (!byBox_ || !e.open || std::isnan(l.yMin) || std::isnan(l.yMax))
+            return; // a box that is not a number overlaps nothing
+        if (std::isfinite(l.yMin) && std::isfinite(l.yMax)) {
+            e.top = byTop_.emplace(l.yMin, i);
+            e.inTop = true;
+            tallest_ = std::max(tallest_, l.yMax - l.yMin);
+        } else {
+            e.unbounded = true;
+            unbounded_.push_back(i);
+        }
+    }
+    void removeBox(size_t i)
+    {
+        Entry& e = entries_[i];
+        if (e.inTop)
+            byTop_.erase(e.top);
+        e.inTop = false;
+        if (e.unbounded)
+            unbounded_.erase(std::find(unbounded_.begin(), unbounded_.end(), i));
+        e.unbounded = false;
+    }
+
+    bool byBox_;
+    std::vector<Entry> entries_;
+    std::multimap<double, size_t> byBase_;
+    std::multimap<double, size_t> byTop_;
+    std::vector<size_t> unbounded_; // boxes reaching to an infinite edge
+    double tallest_ = 0;            // the largest height a line of byTop_ ever had
+    unsigned long stamp_ = 0;
+    std::vector<size_t> found_;
+};
+
+} // namespace
+
 TextLine* TextPage::buildLines(TextWord*& list)
 {
-    // Lines in order of creation, and an index of the horizontal ones by base line: a line
-    // can only take a word whose base line lies within 0.12 × the line's size, and the line's
-    // size is below 1.4 × the word's, so only lines within 0.168 × the word's size qualify
-    // (lineFitReach; a fork whose fit reaches farther says so there). The index returns
-    // exactly the lines that a scan of all lines would find fitting; the best is chosen by
-    // (score, creation) as the scan would.
-    std::vector<TextLine*> created;
-    std::multimap<double, size_t> byBase;
+    // Every word that looks for a line is tried against the open lines that may fit it: a
+    // line can only take a word whose base line lies within 0.12 × the line's size, and the
+    // line's size is below 1.4 × the word's, so only lines within 0.168 × the word's size
+    // qualify (lineFitReach; a fork whose fit reaches farther says so there, one that also
+    // takes words inside the line's box says so by lineFitsOverlap). The best is chosen by
+    // (score, creation) as a scan of every line would.
+    //
+    // A line that a word looking for a line closes (lineClosed) refuses every later word. The
+    // closing is asked when the line is next a candidate: lineClosed is monotone in the word's
+    // xMin, so the line is closed when the word furthest right among those that looked since
+    // it last took a word closes it (a tree of their xMin by position answers that).
+    std::vector<TextWord*> at;
+    for (TextWord* w = list; w; w = w->next)
+        at.push_back(w);
+    const size_t n = at.size();
+    auto looks = [](const TextWord* w) {
+        return w->vertical == 0 && w->fontSize > 0 && std::isfinite(w->y_base) &&
+               std::isfinite(w->fontSize);
+    };
+    layout_common::MaxTree lookX(n);
+    for (size_t j = 0; j < n; ++j)
+        if (looks(at[j]))
+            lookX.set(j, at[j]->xMin);
+    auto closedNow = [&](const TextLine* line, size_t from, size_t to) {
+        const double x = lookX.max(from, to);
+        if (x == layout_common::MaxTree::kNone)
+            return false;
+        return lineClosed(line, at[lookX.firstAtLeast(from, x)]);
+    };
+
+    LineCandidates open(lineFitsOverlap());
     TextLine* head = nullptr;
     TextLine* tail = nullptr;
-
-    TextWord* word = list;
-    while (word) {
-        TextWord* nextWord = word->next;
+    for (size_t t = 0; t < n; ++t) {
+        TextWord* word = at[t];
         word->next = nullptr;
 
-        TextLine* best = nullptr;
-        size_t bestIndex = 0;
+        size_t best = 0;
+        bool found = false;
         double bestScore = 0, bestGap = 0;
-        const double ws = word->fontSize;
-        if (word->vertical == 0 && ws > 0 && std::isfinite(word->y_base) && std::isfinite(ws)) {
-            const double reach = lineFitReach(word);
-            auto it = byBase.lower_bound(word->y_base - reach);
-            auto end = byBase.upper_bound(word->y_base + reach);
-            while (it != end) {
-                TextLine* line = created[it->second];
-                if (lineClosed(line, word)) {
-                    it = byBase.erase(it); // refuses this word and every later one
+        if (looks(word)) {
+            for (size_t i : open.near(*word, lineFitReach(word))) {
+                TextLine* line = open.line(i);
+                if (closedNow(line, open.lastWord(i) + 1, t + 1)) {
+                    open.close(i);
                     continue;
                 }
-                const auto at = it++;
                 double gap = 0;
-                double score = lineFit(line, word, &gap);
-                if (score < 0)
+                const double score = lineFit(line, word, &gap);
+                if (!(score >= 0))
                     continue; // -1: refused; never a best score
-                if (!best || score < bestScore || (score == bestScore && at->second < bestIndex)) {
-                    best = line;
-                    bestIndex = at->second;
+                if (!found || score < bestScore || (score == bestScore && i < best)) {
+                    found = true;
+                    best = i;
                     bestScore = score;
                     bestGap = gap;
                 }
             }
         }
 
-        if (!best || word->vertical != 0 || best->vertical != 0) {
+        if (!found || word->vertical != 0 || open.line(best)->vertical != 0) {
             TextLine* line = newLine(word);
             if (tail)
                 tail->next = line;
             else
                 head = line;
             tail = line;
-            created.push_back(line);
             if (line->vertical == 0 && std::isfinite(line->y_base))
-                byBase.emplace(line->y_base, created.size() - 1);
+                open.add(line, t);
         } else {
-            TextWord* prevLast = best->lastWord;
+            TextLine* line = open.line(best);
+            TextWord* prevLast = line->lastWord;
             prevLast->next = word;
-            best->lastWord = word;
-            best->xMax = std::max(best->xMax, word->xMax);
-            best->yMin = std::min(best->yMin, word->yMin);
-            best->yMax = std::max(best->yMax, word->yMax);
-            best->fontSize = std::max(best->fontSize, word->fontSize);
-            if (best->group == 0)
-                best->group = word->group;
-            best->len += word->len;
-            if (minSpaceOf(best->font) * best->fontSize < bestGap) {
+            line->lastWord = word;
+            line->xMax = std::max(line->xMax, word->xMax);
+            line->yMin = std::min(line->yMin, word->yMin);
+            line->yMax = std::max(line->yMax, word->yMax);
+            line->fontSize = std::max(line->fontSize, word->fontSize);
+            if (line->group == 0)
+                line->group = word->group;
+            line->len += word->len;
+            if (minSpaceOf(line->font) * line->fontSize < bestGap) {
                 prevLast->spaceAfter = true;
-                best->len += 1;
+                line->len += 1;
             }
+            open.took(best, t);
         }
-        word = nextWord;
     }
     list = nullptr;
     return head;
