@@ -128,8 +128,12 @@ private:
     template <class F> auto guarded(F&& f, decltype(f()) on_failure) -> decltype(f());
     void apply_page_buttons(const wizard_page* page);
     void schedule_screenshot();
+    // The window as it shows: with the window manager's frame where one is drawn.
+    QPixmap screenshot();
 
     static inline wizard_shell* registered_ = nullptr;
+    static inline int sessions_ = 0; // shells made by this process
+    static inline bool frame_awaited_ = false;
 
     std::string title_;
     int icon_id_;
@@ -140,6 +144,7 @@ private:
     QTimer timer_;
     std::vector<wizard_page*> pages_;
     int current_ = -1;
+    int session_;
     int screenshots_ = 0;
     std::exception_ptr failure_;
 
@@ -153,3 +158,8 @@ private:
 
 // The compiled-in art by resource id: icon 501, watermark 311, header 312.
 QPixmap wizard_art(int resource_id);
+
+// The width, in pixels, a window needs for its frame to show the whole caption: the caption in
+// the bold title font, and room for the title bar's icon and buttons. The message boxes and the
+// error dialogs are at least that wide.
+int caption_width(const QString& caption);

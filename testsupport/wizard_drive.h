@@ -10,6 +10,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
 #include <QObject>
@@ -31,6 +33,8 @@
 #include <vector>
 
 #include "TK/error_handler.h"
+#include "VAD2/g_wiz_pg.h"
+#include "VAD2/g_wiz_sh.h"
 #include "VAD2/wizard_forms.h"
 
 namespace testsupport {
@@ -259,6 +263,45 @@ template <class Wizard> struct wizard_session
         return read_settings(config.settings(product.c_str()));
     }
 };
+
+// The mnemonic keys (Alt+letter) of the window while the page shows, each with the texts that
+// claim it: the shell's buttons and every control of the page that a mnemonic reaches (buttons,
+// labels with a buddy, checkable group boxes), shown or hidden for now.
+inline std::map<QString, QStringList> mnemonics_of(wizard_shell& shell, wizard_page* page)
+{
+    std::map<QString, QStringList> keys;
+    auto add = [&keys](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            keys[key.toString()] << text;
+    };
+    using B = wizard_shell::button;
+    for (B which : {B::help, B::back, B::next, B::finish, B::cancel})
+        add(shell.button_of(which)->text());
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(button->text());
+        else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy())
+            add(label->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w);
+                 group != nullptr && group->isCheckable())
+            add(group->title());
+    }
+    return keys;
+}
+
+// "page 104: Alt+H: Help, Single &HTML file" for every key that two texts of one page claim.
+inline QStringList mnemonic_clashes(wizard_shell& shell)
+{
+    QStringList clashes;
+    for (wizard_page* page : shell.pages())
+        for (const auto& [key, texts] : mnemonics_of(shell, page))
+            if (texts.size() > 1)
+                clashes << QStringLiteral("page %1: %2: %3")
+                               .arg(page->resource_id())
+                               .arg(key, texts.join(QStringLiteral(", ")));
+    return clashes;
+}
 
 // The control of a page by its resource id (its object name).
 template <class W> W* control(QWidget* page, int id)

@@ -49,6 +49,8 @@ private slots:
     void cancelDuringTheConversionClosesPromptly();
     void aPasswordIsUsedOnlyWhileTicked();
     void filesPageRefusesInOrder();
+    void noTwoControlsOfAPageShareAMnemonic();
+    void aPageShownStartsAtItsFirstControl();
 };
 
 void MirabondWizardTest::convertsThroughEveryPageAndOpensTheResult()
@@ -309,6 +311,30 @@ void MirabondWizardTest::theProgramNeedsAGuiPlatform()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
     QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
+}
+
+void MirabondWizardTest::noTwoControlsOfAPageShareAMnemonic()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QStringList clashes = mnemonic_clashes(s.wizard->shell());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+}
+
+void MirabondWizardTest::aPageShownStartsAtItsFirstControl()
+{
+    // The source field takes the focus when the files page shows, also when it shows again.
+    session s;
+    QVERIFY(s.shown);
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->files->isVisible());
+    QCOMPARE(s.window()->focusWidget(), s.wizard->files->source_edit());
+    s.wizard->files->use_password()->setFocus();
+    QVERIFY(press(s.window(), "< Back"));
+    QTRY_VERIFY(s.wizard->welcome->isVisible());
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->files->isVisible());
+    QCOMPARE(s.window()->focusWidget(), s.wizard->files->source_edit());
 }
 
 QTEST_MAIN(MirabondWizardTest)

@@ -66,6 +66,8 @@ private slots:
     void pageErrorsAreListedOnTheFinishPage();
     void cancelDuringTheConversionClosesPromptly();
     void filesPageRefusesInOrder();
+    void noTwoControlsOfAPageShareAMnemonic();
+    void aPageShownStartsAtItsFirstControl();
 };
 
 void KestrineWizardTest::convertsThroughEveryPageAndOpensTheResult()
@@ -391,6 +393,37 @@ void KestrineWizardTest::theProgramNeedsAGuiPlatform()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
     QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
+}
+
+void KestrineWizardTest::noTwoControlsOfAPageShareAMnemonic()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QStringList clashes = mnemonic_clashes(s.wizard->shell());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+}
+
+void KestrineWizardTest::aPageShownStartsAtItsFirstControl()
+{
+    // The source field takes the focus when the files page shows; the settings page starts at
+    // its checked mode; back on the files page, the source field again.
+    session s;
+    QVERIFY(s.shown);
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->files->isVisible());
+    sel_file_page& files = *s.wizard->files;
+    QCOMPARE(s.window()->focusWidget(), files.source_edit());
+    files.source_edit()->setText(QString::fromStdString(fixture("encrypted-rc4-40.pdf")));
+    files.dest_edit()->setText(QString::fromStdString((s.dir() / "out.doc").string()));
+    files.use_password()->click();
+    files.password_edit()->setText("user");
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->settings->isVisible());
+    QCOMPARE(s.window()->focusWidget(),
+             control<QWidget>(s.wizard->settings.get(), settings_page::optimized_id));
+    QVERIFY(press(s.window(), "< Back"));
+    QTRY_VERIFY(files.isVisible());
+    QCOMPARE(s.window()->focusWidget(), files.source_edit());
 }
 
 QTEST_MAIN(KestrineWizardTest)
