@@ -241,8 +241,10 @@ int wizard_shell::run()
 
 void wizard_shell::showEvent(QShowEvent* event)
 {
+    showing_ = true;
     if (current_ < 0)
         activate_first();
+    showing_ = false;
     QDialog::showEvent(event);
 }
 
@@ -451,6 +453,9 @@ void wizard_shell::apply_page_buttons(const wizard_page* page)
 
 void wizard_shell::go_to(int index, direction dir)
 {
+    // A picture of the page being left that is still to be taken is taken now.
+    if (pending_shot_.first != 0)
+        take_pending_screenshot();
     wizard_page* leaving = current_page();
     if (leaving != nullptr && !guarded([leaving] { return leaving->kill_active(); }, false))
         return;
@@ -485,28 +490,34 @@ void wizard_shell::schedule_screenshot()
     // as "<program>-s<session>-<nn>-page<id>.png", once its activation has been painted. The
     // session is the count of shells this process made, so that a program (or a test) running
     // the wizard several times keeps every session's pictures.
-    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
-    if (folder.isEmpty())
+    if (qEnvironmentVariable("MW_WIZARD_SCREENSHOTS").isEmpty())
         return;
-    const int sequence = ++screenshots_;
-    const int id = pages_[current_]->resource_id();
-    auto save = [this, folder, sequence, id] {
-        const wizard_page* page = current_page();
-        if (page == nullptr || page->resource_id() != id)
-            return;
-        const QString name = QStringLiteral("%1-s%2-%3-page%4.png")
-                                 .arg(QCoreApplication::applicationName())
-                                 .arg(session_, 2, 10, QLatin1Char('0'))
-                                 .arg(sequence, 2, 10, QLatin1Char('0'))
-                                 .arg(id);
-        QDir().mkpath(folder);
-        screenshot().save(QDir(folder).filePath(name));
-    };
-    // A shown wizard is drawn as it stands; the first page once the window is up.
-    if (isVisible())
-        save();
+    pending_shot_ = {++screenshots_, pages_[current_]->resource_id()};
+    // The first page is activated while the window is about to show: it is taken once the
+    // window is up, or before the next page replaces it, whichever comes first. Later pages are
+    // taken as they show.
+    if (isVisible() && !showing_)
+        take_pending_screenshot();
     else
-        QTimer::singleShot(0, this, save);
+        QTimer::singleShot(0, this, [this] { take_pending_screenshot(); });
+}
+
+void wizard_shell::take_pending_screenshot()
+{
+    const auto [sequence, id] = pending_shot_;
+    pending_shot_ = {};
+    const wizard_page* page = current_page();
+    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
+    if (sequence == 0 || page == nullptr || page->resource_id() != id || folder.isEmpty() ||
+        !isVisible())
+        return;
+    const QString name = QStringLiteral("%1-s%2-%3-page%4.png")
+                             .arg(QCoreApplication::applicationName())
+                             .arg(session_, 2, 10, QLatin1Char('0'))
+                             .arg(sequence, 2, 10, QLatin1Char('0'))
+                             .arg(id);
+    QDir().mkpath(folder);
+    screenshot().save(QDir(folder).filePath(name));
 }
 
 QPixmap wizard_shell::screenshot()
@@ -516,18 +527,19 @@ QPixmap wizard_shell::screenshot()
     QScreen* where = screen();
     if (QGuiApplication::platformName() != QLatin1String("xcb") || where == nullptr)
         return grab();
-    if (!frame_awaited_) {
-        // The first window of the process is framed a moment after it is mapped; without a
-        // window manager no frame comes and the wait ends after a while.
-        constexpr int kFrameWaitMs = 2000;
-        frame_awaited_ = true;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < kFrameWaitMs &&
-               (windowHandle() == nullptr || !windowHandle()->isExposed() ||
-                frameGeometry() == geometry()))
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
+    // A window is on the screen, framed, a moment after it is mapped; without a window manager
+    // no frame comes, and after the first wait for one the pictures are taken unframed.
+    constexpr int kFrameWaitMs = 2000;
+    auto ready = [this] {
+        return windowHandle() != nullptr && windowHandle()->isExposed() &&
+               (no_frames_ || frameGeometry() != geometry());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < kFrameWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    if (frameGeometry() == geometry())
+        no_frames_ = true;
     // Painted now, through the same connection that then reads the screen back.
     repaint();
     const QRect frame = frameGeometry();

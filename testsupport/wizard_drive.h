@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -135,6 +136,15 @@ inline void leave(QWidget* w)
     QCoreApplication::sendEvent(w, &out);
 }
 
+// Typing into a box: the focus goes there first, as the user clicks or tabs into it (leaving
+// the box that had it: the files page starts in the source box, whose leaving derives the
+// destination).
+inline void type_into(QLineEdit* box, const QString& text)
+{
+    box->setFocus(Qt::MouseFocusReason);
+    box->setText(text);
+}
+
 // One message box as the user saw it.
 struct seen_box
 {
@@ -252,7 +262,8 @@ template <class Wizard> struct wizard_session
     explicit wizard_session(std::string productName) : product(std::move(productName))
     {
         wizard->shell().show();
-        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
+        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); }) &&
+                QTest::qWaitForWindowExposed(&wizard->shell());
     }
     QWidget* window() { return &wizard->shell(); }
     std::filesystem::path dir() const { return config.path; }

@@ -322,6 +322,7 @@ private slots:
         // Two runs of the wizard in one process: the second must not overwrite the first's.
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
+        const QByteArray review = qgetenv("MW_WIZARD_SCREENSHOTS");
         qputenv("MW_WIZARD_SCREENSHOTS", folder.path().toLocal8Bit());
         const std::vector<std::vector<wizard_shell::button>> runs = {
             {wizard_shell::button::next, wizard_shell::button::next},
@@ -339,7 +340,11 @@ private slots:
                 w.b(which)->click();
             w.shell.hide();
         }
-        qunsetenv("MW_WIZARD_SCREENSHOTS");
+        // A review run (scripts/wizard-screenshots.sh) goes on saving where it did.
+        if (review.isEmpty())
+            qunsetenv("MW_WIZARD_SCREENSHOTS");
+        else
+            qputenv("MW_WIZARD_SCREENSHOTS", review);
 
         // "<program>-s<session>-<nn>-page<id>.png": sessions apart, pages in the order shown.
         const QRegularExpression form("^wizard_shell_test-s(\\d+)-(\\d+)-page(\\d+)\\.png$");

@@ -85,7 +85,7 @@ void KestrineWizardTest::convertsThroughEveryPageAndOpensTheResult()
     leave(files.source_edit());
     QCOMPARE(files.dest_edit()->text().toStdString(),
              (fs::path(MW_FIXTURE_DIR) / "encrypted-rc4-40.doc").string());
-    files.dest_edit()->setText(QString::fromStdString((s.dir() / "old.rtf").string()));
+    type_into(files.dest_edit(), QString::fromStdString((s.dir() / "old.rtf").string()));
     leave(files.source_edit());
     const fs::path out = s.dir() / "encrypted-rc4-40.doc";
     QCOMPARE(files.dest_edit()->text().toStdString(), out.string());
@@ -137,7 +137,7 @@ void KestrineWizardTest::settingsPageModesAndSwitches()
         QTRY_VERIFY(s.wizard->files->isVisible());
         dest = (s.dir() / "hello.doc").string();
         s.wizard->files->source_edit()->setText(QString::fromStdString(src));
-        s.wizard->files->dest_edit()->setText(QString::fromStdString(dest));
+        type_into(s.wizard->files->dest_edit(), QString::fromStdString(dest));
         QVERIFY(press(s.window(), "Next >"));
         QTRY_VERIFY(s.wizard->settings->isVisible());
         QWidget* page = s.wizard->settings.get();
@@ -202,7 +202,7 @@ void KestrineWizardTest::keepsTheSettingsAfterCancel()
     const std::string src = fixture("hello.pdf");
     const std::string dest = (s.dir() / "kept.doc").string();
     s.wizard->files->source_edit()->setText(QString::fromStdString(src));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(dest));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(dest));
     s.wizard->files->use_password()->click();
     s.wizard->files->password_edit()->setText("secret");
     QVERIFY(press(s.window(), "Next >"));
@@ -234,7 +234,7 @@ void KestrineWizardTest::pageErrorsAreListedOnTheFinishPage()
     const fs::path out = s.dir() / "pages.doc";
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("text-three-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(out.string()));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(out.string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
     box_answerer boxes("Continue");
@@ -280,7 +280,8 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("wizard-slow-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString((s.dir() / "long.doc").string()));
+    type_into(s.wizard->files->dest_edit(),
+              QString::fromStdString((s.dir() / "long.doc").string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
     QVERIFY(press(s.window(), "Next >"));
@@ -355,7 +356,7 @@ void KestrineWizardTest::filesPageRefusesInOrder()
     };
     for (const refusal& c : cases) {
         files.source_edit()->setText(QString::fromStdString(c.src));
-        files.dest_edit()->setText(QString::fromStdString(c.dest));
+        type_into(files.dest_edit(), QString::fromStdString(c.dest));
         if (files.use_password()->isChecked() != c.ticked)
             files.use_password()->click();
         files.password_edit()->setText(QString::fromStdString(c.password));
@@ -373,7 +374,7 @@ void KestrineWizardTest::filesPageRefusesInOrder()
 
     // Yes deletes the old file and the wizard goes on to the settings page.
     files.source_edit()->setText(QString::fromStdString(hello));
-    files.dest_edit()->setText(QString::fromStdString((dir / "exists.doc").string()));
+    type_into(files.dest_edit(), QString::fromStdString((dir / "exists.doc").string()));
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
@@ -414,7 +415,7 @@ void KestrineWizardTest::aPageShownStartsAtItsFirstControl()
     sel_file_page& files = *s.wizard->files;
     QCOMPARE(s.window()->focusWidget(), files.source_edit());
     files.source_edit()->setText(QString::fromStdString(fixture("encrypted-rc4-40.pdf")));
-    files.dest_edit()->setText(QString::fromStdString((s.dir() / "out.doc").string()));
+    type_into(files.dest_edit(), QString::fromStdString((s.dir() / "out.doc").string()));
     files.use_password()->click();
     files.password_edit()->setText("user");
     QVERIFY(press(s.window(), "Next >"));
