@@ -314,6 +314,31 @@ inline QStringList mnemonic_clashes(wizard_shell& shell)
     return clashes;
 }
 
+// Whether the files page starts in its source box when it shows, from the welcome page and
+// again after Back with the focus left elsewhere: empty when it does, else what went wrong.
+template <class Wizard> QString files_page_first_focus(wizard_session<Wizard>& s)
+{
+    auto shown_from_welcome = [&s]() -> QString {
+        if (!press(s.window(), "Next >") ||
+            !QTest::qWaitFor([&s] { return s.wizard->files->isVisible(); }))
+            return "the files page did not show";
+        if (s.window()->focusWidget() != s.wizard->files->source_edit())
+            return "the focus is on " + (s.window()->focusWidget() != nullptr
+                                             ? s.window()->focusWidget()->objectName()
+                                             : QString("nothing"));
+        return {};
+    };
+    if (QString fault = shown_from_welcome(); !fault.isEmpty())
+        return fault;
+    s.wizard->files->use_password()->setFocus();
+    if (!press(s.window(), "< Back") ||
+        !QTest::qWaitFor([&s] { return s.wizard->welcome->isVisible(); }))
+        return "Back did not reach the welcome page";
+    if (QString fault = shown_from_welcome(); !fault.isEmpty())
+        return "shown again: " + fault;
+    return {};
+}
+
 // The control of a page by its resource id (its object name).
 template <class W> W* control(QWidget* page, int id)
 {

@@ -329,18 +329,10 @@ void LumbrelWizardTest::noTwoControlsOfAPageShareAMnemonic()
 
 void LumbrelWizardTest::aPageShownStartsAtItsFirstControl()
 {
-    // The source field takes the focus when the files page shows, also when it shows again.
     session s;
     QVERIFY(s.shown);
-    QVERIFY(press(s.window(), "Next >"));
-    QTRY_VERIFY(s.wizard->files->isVisible());
-    QCOMPARE(s.window()->focusWidget(), s.wizard->files->source_edit());
-    s.wizard->files->use_password()->setFocus();
-    QVERIFY(press(s.window(), "< Back"));
-    QTRY_VERIFY(s.wizard->welcome->isVisible());
-    QVERIFY(press(s.window(), "Next >"));
-    QTRY_VERIFY(s.wizard->files->isVisible());
-    QCOMPARE(s.window()->focusWidget(), s.wizard->files->source_edit());
+    const QString fault = files_page_first_focus(s);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(LumbrelWizardTest)
