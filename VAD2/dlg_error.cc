@@ -72,6 +72,9 @@ void dlg_error_base::on_init()
 {
     tk_log(1, "%s::on_init", name_);
     setWindowTitle(QString::fromLocal8Bit(wizard_shell::caption("Error").c_str()));
+    // The dialog's size is fixed in dialog units; a long caption widens it so none is cut.
+    if (width() < caption_width(windowTitle()))
+        setFixedWidth(caption_width(windowTitle()));
     if (auto* text = findChild<QLabel*>(QString::number(kDlgMessage)))
         text->setText(from_ansi(message_));
     // Centred on the work area: the dialog has no owner on the worker's behalf.

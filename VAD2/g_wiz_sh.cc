@@ -2,16 +2,22 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "TK/tk_fname.h"
 #include "TK/tk_log.h"
@@ -43,12 +49,54 @@ int show_box(QMessageBox::Icon icon,
     QMessageBox box(icon, from_ansi(caption), from_ansi(text), buttons, owner);
     // Outside text (paths, messages) is shown as it is, never read as markup.
     box.setTextFormat(Qt::PlainText);
+    // A short text would make the box narrower than its caption, which the frame then cuts
+    // ("Kestr... Error"): a row of the caption's width keeps the box that wide.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(caption_width(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.setDefaultButton(default_button);
     if (buttons & QMessageBox::No)
         box.setEscapeButton(QMessageBox::No);
     return box.exec();
 }
+
+// The control a page's first Tab stops at: the first enabled control of the page, shown with it,
+// that takes the focus by Tab; in a group of radio buttons the checked one, as Tab enters a
+// group there. Null when the page has none.
+QWidget* first_tab_stop(QWidget* page)
+{
+    QWidget* w = page->nextInFocusChain();
+    for (; w != nullptr && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            break;
+    }
+    if (w == nullptr || w == page)
+        return nullptr;
+    const auto* radio = qobject_cast<QRadioButton*>(w);
+    if (radio != nullptr && radio->autoExclusive() && !radio->isChecked()) {
+        for (QRadioButton* sibling :
+             w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+            if (sibling->autoExclusive() && sibling->isChecked() && sibling->isEnabled() &&
+                sibling->isVisibleTo(page))
+                return sibling;
+    }
+    return w;
+}
 } // namespace
+
+int caption_width(const QString& caption)
+{
+    // Window managers draw captions bold, in about the title font; the icon at the left and up
+    // to three buttons at the right take a square of the title bar's height each.
+    constexpr int kTitleBarSquares = 4;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar = metrics.height() + 6; // px; the title bar's height with its padding
+    return metrics.horizontalAdvance(caption) + kTitleBarSquares * bar;
+}
 
 QPixmap wizard_art(int resource_id)
 {
@@ -65,7 +113,7 @@ QPixmap wizard_art(int resource_id)
 }
 
 wizard_shell::wizard_shell(std::string title, int icon_id, int watermark_id, int header_id)
-    : title_(std::move(title)), icon_id_(icon_id)
+    : title_(std::move(title)), icon_id_(icon_id), session_(++sessions_)
 {
     TK_ASSERT_AT(registered_ == nullptr, TK_SINGL_TAG, 35);
     registered_ = this;
@@ -81,7 +129,9 @@ wizard_shell::wizard_shell(std::string title, int icon_id, int watermark_id, int
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
 
-    help_ = new QPushButton(tr("&Help"), this);
+    // Help has no mnemonic (F1 is its key): its letter stays free for the pages' own texts, as
+    // "Path to resulting &HTML files:" needs it.
+    help_ = new QPushButton(tr("Help"), this);
     back_ = new QPushButton(tr("< &Back"), this);
     next_ = new QPushButton(tr("&Next >"), this);
     finish_ = new QPushButton(tr("Finish"), this);
@@ -191,8 +241,10 @@ int wizard_shell::run()
 
 void wizard_shell::showEvent(QShowEvent* event)
 {
+    showing_ = true;
     if (current_ < 0)
         activate_first();
+    showing_ = false;
     QDialog::showEvent(event);
 }
 
@@ -401,6 +453,9 @@ void wizard_shell::apply_page_buttons(const wizard_page* page)
 
 void wizard_shell::go_to(int index, direction dir)
 {
+    // A picture of the page being left that is still to be taken is taken now.
+    if (pending_shot_.first != 0)
+        take_pending_screenshot();
     wizard_page* leaving = current_page();
     if (leaving != nullptr && !guarded([leaving] { return leaving->kill_active(); }, false))
         return;
@@ -411,8 +466,13 @@ void wizard_shell::go_to(int index, direction dir)
         stack_->setCurrentWidget(page);
         help_->setEnabled(page->has_help());
         if (guarded([page] { return page->OnSetActive(); }, false) || failure_) {
-            if (!failure_)
+            if (!failure_) {
+                // As a property sheet does, the page shown starts at its first tab stop
+                // (a page without one leaves the focus on the buttons).
+                if (QWidget* first = first_tab_stop(page))
+                    first->setFocus(Qt::OtherFocusReason);
                 schedule_screenshot();
+            }
             return;
         }
     }
@@ -427,28 +487,63 @@ void wizard_shell::go_to(int index, direction dir)
 void wizard_shell::schedule_screenshot()
 {
     // For review: with MW_WIZARD_SCREENSHOTS naming a folder, every page shown is saved there
-    // as "<program>-<nn>-page<id>.png", once its activation has been painted.
-    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
-    if (folder.isEmpty())
+    // as "<program>-s<session>-<nn>-page<id>.png", once its activation has been painted. The
+    // session is the count of shells this process made, so that a program (or a test) running
+    // the wizard several times keeps every session's pictures.
+    if (qEnvironmentVariable("MW_WIZARD_SCREENSHOTS").isEmpty())
         return;
-    const int sequence = ++screenshots_;
-    const int id = pages_[current_]->resource_id();
-    auto save = [this, folder, sequence, id] {
-        const wizard_page* page = current_page();
-        if (page == nullptr || page->resource_id() != id)
-            return;
-        const QString name = QStringLiteral("%1-%2-page%3.png")
-                                 .arg(QCoreApplication::applicationName())
-                                 .arg(sequence, 2, 10, QLatin1Char('0'))
-                                 .arg(id);
-        QDir().mkpath(folder);
-        grab().save(QDir(folder).filePath(name));
-    };
-    // A shown wizard is drawn as it stands; the first page once the window is up.
-    if (isVisible())
-        save();
+    pending_shot_ = {++screenshots_, pages_[current_]->resource_id()};
+    // The first page is activated while the window is about to show: it is taken once the
+    // window is up, or before the next page replaces it, whichever comes first. Later pages are
+    // taken as they show.
+    if (isVisible() && !showing_)
+        take_pending_screenshot();
     else
-        QTimer::singleShot(0, this, save);
+        QTimer::singleShot(0, this, [this] { take_pending_screenshot(); });
+}
+
+void wizard_shell::take_pending_screenshot()
+{
+    const auto [sequence, id] = pending_shot_;
+    pending_shot_ = {};
+    const wizard_page* page = current_page();
+    const QString folder = qEnvironmentVariable("MW_WIZARD_SCREENSHOTS");
+    if (sequence == 0 || page == nullptr || page->resource_id() != id || folder.isEmpty() ||
+        !isVisible())
+        return;
+    const QString name = QStringLiteral("%1-s%2-%3-page%4.png")
+                             .arg(QCoreApplication::applicationName())
+                             .arg(session_, 2, 10, QLatin1Char('0'))
+                             .arg(sequence, 2, 10, QLatin1Char('0'))
+                             .arg(id);
+    QDir().mkpath(folder);
+    screenshot().save(QDir(folder).filePath(name));
+}
+
+QPixmap wizard_shell::screenshot()
+{
+    // On X11 a window manager draws the frame with the caption: the picture is taken from the
+    // screen. Elsewhere (offscreen) the window draws itself.
+    QScreen* where = screen();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || where == nullptr)
+        return grab();
+    // A window is on the screen, framed, a moment after it is mapped; without a window manager
+    // no frame comes, and after the first wait for one the pictures are taken unframed.
+    constexpr int kFrameWaitMs = 2000;
+    auto ready = [this] {
+        return windowHandle() != nullptr && windowHandle()->isExposed() &&
+               (no_frames_ || frameGeometry() != geometry());
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < kFrameWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    if (frameGeometry() == geometry())
+        no_frames_ = true;
+    // Painted now, through the same connection that then reads the screen back.
+    repaint();
+    const QRect frame = frameGeometry();
+    return where->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
 }
 
 void wizard_shell::set_cur_sel_id(int resource_id)

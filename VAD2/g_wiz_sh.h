@@ -19,6 +19,7 @@
 #include <atomic>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDialog>
@@ -128,8 +129,13 @@ private:
     template <class F> auto guarded(F&& f, decltype(f()) on_failure) -> decltype(f());
     void apply_page_buttons(const wizard_page* page);
     void schedule_screenshot();
+    void take_pending_screenshot();
+    // The window as it shows: with the window manager's frame where one is drawn.
+    QPixmap screenshot();
 
     static inline wizard_shell* registered_ = nullptr;
+    static inline int sessions_ = 0;       // shells made by this process
+    static inline bool no_frames_ = false; // no window manager frames this process's windows
 
     std::string title_;
     int icon_id_;
@@ -140,7 +146,10 @@ private:
     QTimer timer_;
     std::vector<wizard_page*> pages_;
     int current_ = -1;
+    int session_;
     int screenshots_ = 0;
+    std::pair<int, int> pending_shot_; // sequence and page id of a picture still to be taken
+    bool showing_ = false;             // the window is about to show
     std::exception_ptr failure_;
 
     QStackedWidget* stack_;
@@ -153,3 +162,8 @@ private:
 
 // The compiled-in art by resource id: icon 501, watermark 311, header 312.
 QPixmap wizard_art(int resource_id);
+
+// The width, in pixels, a window needs for its frame to show the whole caption: the caption in
+// the bold title font, and room for the title bar's icon and buttons. The message boxes and the
+// error dialogs are at least that wide.
+int caption_width(const QString& caption);

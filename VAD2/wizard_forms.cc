@@ -1,8 +1,10 @@
 #include "VAD2/wizard_forms.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "TK/init_conversion.h"
@@ -15,6 +17,13 @@
 #include "platform/desktop/desktop.h"
 
 namespace {
+// How long the end of the program waits for the clipboard manager to save the clipboard: the
+// time Qt itself gives it when the application object goes.
+constexpr int kClipboardHandOverMs = 5000;
+
+// Something was put on the clipboard: it belongs to this process until handed over.
+std::atomic<bool> g_clipboard_owned{false};
+
 void start_progress_timer()
 {
     wizard_shell::instance().start_timer(kProgressTimerMs);
@@ -28,6 +37,7 @@ bool write_clipboard(const std::string& text)
             if (clipboard == nullptr)
                 return false;
             clipboard->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
+            g_clipboard_owned = true;
             return true;
         },
         false);
@@ -42,6 +52,24 @@ void wizard_error_reporter::show_internal_error(const std::string& text)
             return dialog.run();
         },
         0);
+    // The program ends right after this dialog, without the application object's orderly end
+    // that would hand the clipboard over: what "Copy to clipboard" put there is handed to the
+    // clipboard manager now, or it would go with the program.
+    if (g_clipboard_owned.load())
+        hand_over_clipboard();
+}
+
+void hand_over_clipboard()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return; // the other platforms keep the clipboard beyond the program themselves
+    const bool gui = is_gui_thread();
+    const bool saved = platform::hand_over_clipboard(kClipboardHandOverMs, [gui] {
+        // The user-interface thread serves the clipboard: on it, keep serving while waiting.
+        if (gui)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    tk_log(1, "clipboard handed over: %d", int(saved));
 }
 
 void wizard_error_reporter::show_error(const std::string& message)

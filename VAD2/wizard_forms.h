@@ -5,7 +5,9 @@
 //                           shell's error list and help topics; from the worker thread they run
 //                           on the user-interface thread while the worker waits;
 //   install_wizard_forms    the conversion start starts the shell's progress timer (200 ms),
-//                           the clipboard writes to the desktop's clipboard;
+//                           the clipboard writes to the desktop's clipboard, which the
+//                           internal-error dialog hands to the clipboard manager before the
+//                           program ends;
 //   check_common_controls   without a GUI platform: "Failed to initialize GUI library" on
 //                           standard error and exit status 255, before Qt would abort.
 //
@@ -39,6 +41,11 @@ constexpr int kProgressTimerMs = 200;
 
 void install_wizard_forms();
 void check_common_controls();
+
+// Before the program ends: hands what this process put on the clipboard to the desktop's
+// clipboard manager (X11), waiting for it at most a few seconds. Without a manager nothing is
+// kept: on X11 the clipboard's text lives only as long as the program that copied it.
+void hand_over_clipboard();
 
 // Opens a file or folder with the desktop's default program ("open" of the shell).
 bool wizard_open(const std::string& path);

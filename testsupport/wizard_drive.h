@@ -10,7 +10,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPushButton>
@@ -31,6 +34,8 @@
 #include <vector>
 
 #include "TK/error_handler.h"
+#include "VAD2/g_wiz_pg.h"
+#include "VAD2/g_wiz_sh.h"
 #include "VAD2/wizard_forms.h"
 
 namespace testsupport {
@@ -129,6 +134,15 @@ inline void leave(QWidget* w)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(w, &out);
+}
+
+// Typing into a box: the focus goes there first, as the user clicks or tabs into it (leaving
+// the box that had it: the files page starts in the source box, whose leaving derives the
+// destination).
+inline void type_into(QLineEdit* box, const QString& text)
+{
+    box->setFocus(Qt::MouseFocusReason);
+    box->setText(text);
 }
 
 // One message box as the user saw it.
@@ -248,7 +262,8 @@ template <class Wizard> struct wizard_session
     explicit wizard_session(std::string productName) : product(std::move(productName))
     {
         wizard->shell().show();
-        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); });
+        shown = QTest::qWaitFor([this] { return wizard->welcome->isVisible(); }) &&
+                QTest::qWaitForWindowExposed(&wizard->shell());
     }
     QWidget* window() { return &wizard->shell(); }
     std::filesystem::path dir() const { return config.path; }
@@ -259,6 +274,70 @@ template <class Wizard> struct wizard_session
         return read_settings(config.settings(product.c_str()));
     }
 };
+
+// The mnemonic keys (Alt+letter) of the window while the page shows, each with the texts that
+// claim it: the shell's buttons and every control of the page that a mnemonic reaches (buttons,
+// labels with a buddy, checkable group boxes), shown or hidden for now.
+inline std::map<QString, QStringList> mnemonics_of(wizard_shell& shell, wizard_page* page)
+{
+    std::map<QString, QStringList> keys;
+    auto add = [&keys](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            keys[key.toString()] << text;
+    };
+    using B = wizard_shell::button;
+    for (B which : {B::help, B::back, B::next, B::finish, B::cancel})
+        add(shell.button_of(which)->text());
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            add(button->text());
+        else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy())
+            add(label->text());
+        else if (auto* group = qobject_cast<QGroupBox*>(w);
+                 group != nullptr && group->isCheckable())
+            add(group->title());
+    }
+    return keys;
+}
+
+// "page 104: Alt+H: Help, Single &HTML file" for every key that two texts of one page claim.
+inline QStringList mnemonic_clashes(wizard_shell& shell)
+{
+    QStringList clashes;
+    for (wizard_page* page : shell.pages())
+        for (const auto& [key, texts] : mnemonics_of(shell, page))
+            if (texts.size() > 1)
+                clashes << QStringLiteral("page %1: %2: %3")
+                               .arg(page->resource_id())
+                               .arg(key, texts.join(QStringLiteral(", ")));
+    return clashes;
+}
+
+// Whether the files page starts in its source box when it shows, from the welcome page and
+// again after Back with the focus left elsewhere: empty when it does, else what went wrong.
+template <class Wizard> QString files_page_first_focus(wizard_session<Wizard>& s)
+{
+    auto shown_from_welcome = [&s]() -> QString {
+        if (!press(s.window(), "Next >") ||
+            !QTest::qWaitFor([&s] { return s.wizard->files->isVisible(); }))
+            return "the files page did not show";
+        if (s.window()->focusWidget() != s.wizard->files->source_edit())
+            return "the focus is on " + (s.window()->focusWidget() != nullptr
+                                             ? s.window()->focusWidget()->objectName()
+                                             : QString("nothing"));
+        return {};
+    };
+    if (QString fault = shown_from_welcome(); !fault.isEmpty())
+        return fault;
+    s.wizard->files->use_password()->setFocus();
+    if (!press(s.window(), "< Back") ||
+        !QTest::qWaitFor([&s] { return s.wizard->welcome->isVisible(); }))
+        return "Back did not reach the welcome page";
+    if (QString fault = shown_from_welcome(); !fault.isEmpty())
+        return "shown again: " + fault;
+    return {};
+}
 
 // The control of a page by its resource id (its object name).
 template <class W> W* control(QWidget* page, int id)

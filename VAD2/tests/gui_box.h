@@ -23,6 +23,7 @@ struct seen_box
     QString text;
     QString default_button; // text of the default button of a message box
     bool had_owner = false;
+    int width = 0; // the box's width when it opened
 };
 
 // The pollers still waiting; a test's cleanup stops them so none answers the next test's box.
@@ -58,6 +59,7 @@ inline std::shared_ptr<seen_box> answer_next_box(std::function<void(QWidget*)> a
             seen->opened = true;
             seen->caption = modal->windowTitle();
             seen->had_owner = modal->parentWidget() != nullptr;
+            seen->width = modal->width();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 seen->text = box->text();
                 if (box->defaultButton() != nullptr)

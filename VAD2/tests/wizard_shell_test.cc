@@ -9,7 +9,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "TK/tk_except.h"
+#include "VAD2/dlg_error.h"
 #include "VAD2/g_f_dlg.h"
 #include "VAD2/g_wiz_pg.h"
 #include "VAD2/g_wiz_sh.h"
@@ -248,6 +260,107 @@ private slots:
         seen = answer_next_box([](QWidget* box) { click_box(box, QMessageBox::Ok); }, &w.shell);
         wizard_shell::error("x");
         QCOMPARE(seen->caption, QString("T Error"));
+    }
+
+    void boxes_are_wide_enough_for_their_whole_caption()
+    {
+        // A short text must not make a box narrower than its caption: the frame would cut it to
+        // "Kestr... Error". Checked against the caption in the bold title font with room for the
+        // title bar's icon and close box.
+        QFont title_font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        title_font.setBold(true);
+        const QFontMetrics metrics(title_font);
+        const struct
+        {
+            const char* kind;
+            std::function<void()> open;
+        } boxes[] = {
+            {"Error", [] { wizard_shell::error("x"); }},
+            {"Message", [] { wizard_shell::message("x"); }},
+            {"Question", [] { wizard_shell::question("x"); }},
+            {"Error",
+             [] {
+                 dlg_error_ex dialog("x");
+                 dialog.run();
+             }},
+            {"Error",
+             [] {
+                 dlg_error_continue dialog("x");
+                 dialog.run();
+             }},
+        };
+        for (const char* title : {"Kestrine 2.3", "Lumbrel 1.3", "Mirabond 2.1",
+                                  "A product whose name is rather long 10.10"}) {
+            wizard_shell shell(title, 0, 0, 0);
+            dummy_page page{103, wizard_page::kind::welcome};
+            shell.add_page(&page);
+            shell.show();
+            for (const auto& box : boxes) {
+                const QString caption = QString("%1 %2").arg(title, box.kind);
+                auto seen = answer_next_box(
+                    [](QWidget* modal) {
+                        if (auto* ok = modal->findChild<QAbstractButton*>("1"))
+                            ok->click();
+                        else
+                            click_box(modal, QMessageBox::No);
+                    },
+                    &shell);
+                box.open();
+                QVERIFY2(seen->opened, qPrintable(caption));
+                QCOMPARE(seen->caption, caption);
+                const int needed = metrics.horizontalAdvance(caption) + 2 * metrics.height();
+                QVERIFY2(
+                    seen->width >= needed,
+                    qPrintable(QString("%1: %2 < %3").arg(caption).arg(seen->width).arg(needed)));
+            }
+            shell.hide();
+        }
+    }
+
+    void every_session_keeps_a_picture_of_every_page_shown()
+    {
+        // Two runs of the wizard in one process: the second must not overwrite the first's.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QByteArray review = qgetenv("MW_WIZARD_SCREENSHOTS");
+        qputenv("MW_WIZARD_SCREENSHOTS", folder.path().toLocal8Bit());
+        const std::vector<std::vector<wizard_shell::button>> runs = {
+            {wizard_shell::button::next, wizard_shell::button::next},
+            {wizard_shell::button::next, wizard_shell::button::back},
+        };
+        auto pictures = [&folder] {
+            return QDir(folder.path()).entryList({"*.png"}, QDir::Files).size();
+        };
+        for (const auto& presses : runs) {
+            const qsizetype before = pictures();
+            dummy_wizard w;
+            w.shell.show();
+            QVERIFY(wait_for([&] { return pictures() > before; }));
+            for (wizard_shell::button which : presses)
+                w.b(which)->click();
+            w.shell.hide();
+        }
+        // A review run (scripts/wizard-screenshots.sh) goes on saving where it did.
+        if (review.isEmpty())
+            qunsetenv("MW_WIZARD_SCREENSHOTS");
+        else
+            qputenv("MW_WIZARD_SCREENSHOTS", review);
+
+        // "<program>-s<session>-<nn>-page<id>.png": sessions apart, pages in the order shown.
+        const QRegularExpression form("^wizard_shell_test-s(\\d+)-(\\d+)-page(\\d+)\\.png$");
+        std::map<int, std::vector<int>> pages_by_session;
+        for (const QString& name :
+             QDir(folder.path()).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+            const QRegularExpressionMatch m = form.match(name);
+            QVERIFY2(m.hasMatch(), qPrintable(name));
+            QVERIFY(!QImage(QDir(folder.path()).filePath(name)).isNull());
+            pages_by_session[m.captured(1).toInt()].push_back(m.captured(3).toInt());
+        }
+        std::vector<std::vector<int>> shown;
+        for (const auto& [session, pages] : pages_by_session)
+            shown.push_back(pages);
+        const std::vector<std::vector<int>> want = {{103, 104, 126}, {103, 104, 103}};
+        QVERIFY(shown == want);
     }
 
     void missing_help_file_says_so()

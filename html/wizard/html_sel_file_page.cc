@@ -32,7 +32,8 @@ html_sel_file_page::html_sel_file_page(wizard_converter& access, lumbrix_convert
 {
     drawing_ = place(new plain_check_box("Convert PDF &drawing"), drawing_id, 7, 102, 95, 10);
     pictures_ = place(new plain_check_box("&Convert pictures"), pictures_id, 110, 102, 90, 10);
-    single_ = place(new plain_check_box("Single &HTML file"), single_id, 210, 102, 90, 10);
+    // "&Single": H belongs to the destination's label above.
+    single_ = place(new plain_check_box("&Single HTML file"), single_id, 210, 102, 90, 10);
     for (QCheckBox* box : {drawing_, pictures_, single_})
         connect(box, &QCheckBox::clicked, this, [this, box] { on_checkbox(box); });
 }

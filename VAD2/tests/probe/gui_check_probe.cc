@@ -2,7 +2,8 @@
 //   (no argument)  the GUI check: exit 0 when the application object could be made;
 //   internal       a level-2 failure on a worker thread: the internal-error dialog comes up on
 //                  the user-interface thread (its caption and text go to standard output), is
-//                  answered with OK, and the process ends with -1.
+//                  answered with OK, and the process ends with -1;
+//   copy           the same, answered with "Copy to clipboard".
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
 {
     check_common_controls();
     QApplication app(argc, argv);
-    if (argc < 2 || std::strcmp(argv[1], "internal") != 0)
+    const bool copy = argc >= 2 && std::strcmp(argv[1], "copy") == 0;
+    if (argc < 2 || (std::strcmp(argv[1], "internal") != 0 && !copy))
         return 0;
 
     install_wizard_forms();
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
     shell.add_page(&page);
 
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [] {
+    QObject::connect(&poll, &QTimer::timeout, [copy] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal->objectName() != "dlg_error_ex")
             return;
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
                     text != nullptr ? qPrintable(text->text()) : "",
                     QThread::currentThread() == qApp->thread() ? "gui thread" : "other thread");
         std::fflush(stdout);
-        modal->findChild<QAbstractButton*>(QString::number(kDlgOk))->click();
+        modal->findChild<QAbstractButton*>(QString::number(copy ? kDlgCopy : kDlgOk))->click();
     });
     poll.start(10);
     std::thread worker;

@@ -58,6 +58,8 @@ private slots:
     void aFailedConversionIsNotReportedAsASuccess();
     void filesPageRefusesInOrder();
     void aFolderThatCannotBeMadeEndsTheWizard();
+    void noTwoControlsOfAPageShareAMnemonic();
+    void aPageShownStartsAtItsFirstControl();
 };
 
 void LumbrelWizardTest::convertsIntoANewFolderAndOpensItsIndex()
@@ -81,7 +83,7 @@ void LumbrelWizardTest::convertsIntoANewFolderAndOpensItsIndex()
     QCOMPARE(files.dest_edit()->text().toStdString(),
              (fs::path(MW_FIXTURE_DIR) / "encrypted-rc4-40").string());
     const fs::path out = s.dir() / "out" / "deep" / "new";
-    files.dest_edit()->setText(QString::fromStdString(out.string()));
+    type_into(files.dest_edit(), QString::fromStdString(out.string()));
     leave(files.source_edit());
     QCOMPARE(files.dest_edit()->text().toStdString(), out.string());
 
@@ -136,7 +138,7 @@ void LumbrelWizardTest::keepsTheSettingsAfterCancel()
     const std::string src = fixture("hello.pdf");
     const std::string dest = (s.dir() / "kept").string();
     files.source_edit()->setText(QString::fromStdString(src));
-    files.dest_edit()->setText(QString::fromStdString(dest));
+    type_into(files.dest_edit(), QString::fromStdString(dest));
     files.use_password()->click();
     files.password_edit()->setText("secret");
     set_box(&files, 1202, false);
@@ -171,7 +173,7 @@ void LumbrelWizardTest::cancelDuringTheConversionClosesPromptly()
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("wizard-slow-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString((s.dir() / "long").string()));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString((s.dir() / "long").string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->converter.pages_done > 0, kConversionTimeout);
 
@@ -203,7 +205,7 @@ void LumbrelWizardTest::aFailedConversionIsNotReportedAsASuccess()
     const fs::path out = s.dir() / "out";
     fs::create_directories(out / "index.html");
     s.wizard->files->source_edit()->setText(QString::fromStdString(fixture("hello.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(out.string()));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(out.string()));
     set_box(s.wizard->files.get(), 1204, true);
     box_answerer boxes;
     QVERIFY(press(s.window(), "Next >"));
@@ -259,7 +261,7 @@ void LumbrelWizardTest::filesPageRefusesInOrder()
     };
     for (const refusal& c : cases) {
         files.source_edit()->setText(QString::fromStdString(c.src));
-        files.dest_edit()->setText(QString::fromStdString(c.dest));
+        type_into(files.dest_edit(), QString::fromStdString(c.dest));
         if (files.use_password()->isChecked() != c.ticked)
             files.use_password()->click();
         files.password_edit()->setText(QString::fromStdString(c.password));
@@ -287,8 +289,8 @@ void LumbrelWizardTest::aFolderThatCannotBeMadeEndsTheWizard()
     QTimer::singleShot(0, [&] {
         press(s.window(), "Next >");
         s.wizard->files->source_edit()->setText(QString::fromStdString(fixture("hello.pdf")));
-        s.wizard->files->dest_edit()->setText(
-            QString::fromStdString((blocker / "sub" / "out").string()));
+        type_into(s.wizard->files->dest_edit(),
+                  QString::fromStdString((blocker / "sub" / "out").string()));
         press(s.window(), "Next >");
     });
     bool thrown = false;
@@ -315,6 +317,22 @@ void LumbrelWizardTest::theProgramNeedsAGuiPlatform()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
     QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
+}
+
+void LumbrelWizardTest::noTwoControlsOfAPageShareAMnemonic()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QStringList clashes = mnemonic_clashes(s.wizard->shell());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+}
+
+void LumbrelWizardTest::aPageShownStartsAtItsFirstControl()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QString fault = files_page_first_focus(s);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(LumbrelWizardTest)

@@ -49,6 +49,8 @@ private slots:
     void cancelDuringTheConversionClosesPromptly();
     void aPasswordIsUsedOnlyWhileTicked();
     void filesPageRefusesInOrder();
+    void noTwoControlsOfAPageShareAMnemonic();
+    void aPageShownStartsAtItsFirstControl();
 };
 
 void MirabondWizardTest::convertsThroughEveryPageAndOpensTheResult()
@@ -68,7 +70,7 @@ void MirabondWizardTest::convertsThroughEveryPageAndOpensTheResult()
 
     // A name without ".txt" gets it appended.
     const fs::path out = s.dir() / "result";
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(out.string()));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(out.string()));
     box_answerer boxes;
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->progress->isVisible());
@@ -122,7 +124,7 @@ void MirabondWizardTest::keepsTheSettingsAfterCancel()
         QVERIFY(press(s.window(), "Next >"));
         QTRY_VERIFY(s.wizard->files->isVisible());
         s.wizard->files->source_edit()->setText(QString::fromStdString(src));
-        s.wizard->files->dest_edit()->setText(QString::fromStdString(dest));
+        type_into(s.wizard->files->dest_edit(), QString::fromStdString(dest));
         s.wizard->files->use_password()->click();
         s.wizard->files->password_edit()->setText("secret");
         QVERIFY(press(s.window(), "< Back")); // stores the fields
@@ -157,7 +159,8 @@ void MirabondWizardTest::cancelDuringTheConversionClosesPromptly()
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("wizard-slow-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString((s.dir() / "long.txt").string()));
+    type_into(s.wizard->files->dest_edit(),
+              QString::fromStdString((s.dir() / "long.txt").string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->converter.pages_done > 0, kConversionTimeout);
 
@@ -189,7 +192,7 @@ void MirabondWizardTest::aPasswordIsUsedOnlyWhileTicked()
     sel_file_page& files = *s.wizard->files;
     QVERIFY(!files.password_edit()->isEnabled());
     files.source_edit()->setText(QString::fromStdString(fixture("encrypted-rc4-40.pdf")));
-    files.dest_edit()->setText(QString::fromStdString((s.dir() / "secret.txt").string()));
+    type_into(files.dest_edit(), QString::fromStdString((s.dir() / "secret.txt").string()));
     files.use_password()->click();
     QVERIFY(files.password_edit()->isEnabled());
     files.password_edit()->setText("user"); // the user password: both slots are tried
@@ -271,7 +274,7 @@ void MirabondWizardTest::filesPageRefusesInOrder()
     };
     for (const refusal& c : cases) {
         files.source_edit()->setText(QString::fromStdString(c.src));
-        files.dest_edit()->setText(QString::fromStdString(c.dest));
+        type_into(files.dest_edit(), QString::fromStdString(c.dest));
         if (files.use_password()->isChecked() != c.ticked)
             files.use_password()->click();
         files.password_edit()->setText(QString::fromStdString(c.password));
@@ -289,7 +292,7 @@ void MirabondWizardTest::filesPageRefusesInOrder()
 
     // Yes deletes the old file and the wizard goes on.
     files.source_edit()->setText(QString::fromStdString(hello));
-    files.dest_edit()->setText(QString::fromStdString((dir / "exists.txt").string()));
+    type_into(files.dest_edit(), QString::fromStdString((dir / "exists.txt").string()));
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY_WITH_TIMEOUT(s.wizard->finish->isVisible(), kConversionTimeout);
@@ -309,6 +312,22 @@ void MirabondWizardTest::theProgramNeedsAGuiPlatform()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
     QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
+}
+
+void MirabondWizardTest::noTwoControlsOfAPageShareAMnemonic()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QStringList clashes = mnemonic_clashes(s.wizard->shell());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+}
+
+void MirabondWizardTest::aPageShownStartsAtItsFirstControl()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QString fault = files_page_first_focus(s);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_MAIN(MirabondWizardTest)

@@ -66,6 +66,8 @@ private slots:
     void pageErrorsAreListedOnTheFinishPage();
     void cancelDuringTheConversionClosesPromptly();
     void filesPageRefusesInOrder();
+    void noTwoControlsOfAPageShareAMnemonic();
+    void aPageShownStartsAtItsFirstControl();
 };
 
 void KestrineWizardTest::convertsThroughEveryPageAndOpensTheResult()
@@ -83,7 +85,7 @@ void KestrineWizardTest::convertsThroughEveryPageAndOpensTheResult()
     leave(files.source_edit());
     QCOMPARE(files.dest_edit()->text().toStdString(),
              (fs::path(MW_FIXTURE_DIR) / "encrypted-rc4-40.doc").string());
-    files.dest_edit()->setText(QString::fromStdString((s.dir() / "old.rtf").string()));
+    type_into(files.dest_edit(), QString::fromStdString((s.dir() / "old.rtf").string()));
     leave(files.source_edit());
     const fs::path out = s.dir() / "encrypted-rc4-40.doc";
     QCOMPARE(files.dest_edit()->text().toStdString(), out.string());
@@ -135,7 +137,7 @@ void KestrineWizardTest::settingsPageModesAndSwitches()
         QTRY_VERIFY(s.wizard->files->isVisible());
         dest = (s.dir() / "hello.doc").string();
         s.wizard->files->source_edit()->setText(QString::fromStdString(src));
-        s.wizard->files->dest_edit()->setText(QString::fromStdString(dest));
+        type_into(s.wizard->files->dest_edit(), QString::fromStdString(dest));
         QVERIFY(press(s.window(), "Next >"));
         QTRY_VERIFY(s.wizard->settings->isVisible());
         QWidget* page = s.wizard->settings.get();
@@ -200,7 +202,7 @@ void KestrineWizardTest::keepsTheSettingsAfterCancel()
     const std::string src = fixture("hello.pdf");
     const std::string dest = (s.dir() / "kept.doc").string();
     s.wizard->files->source_edit()->setText(QString::fromStdString(src));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(dest));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(dest));
     s.wizard->files->use_password()->click();
     s.wizard->files->password_edit()->setText("secret");
     QVERIFY(press(s.window(), "Next >"));
@@ -232,7 +234,7 @@ void KestrineWizardTest::pageErrorsAreListedOnTheFinishPage()
     const fs::path out = s.dir() / "pages.doc";
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("text-three-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString(out.string()));
+    type_into(s.wizard->files->dest_edit(), QString::fromStdString(out.string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
     box_answerer boxes("Continue");
@@ -278,7 +280,8 @@ void KestrineWizardTest::cancelDuringTheConversionClosesPromptly()
     QTRY_VERIFY(s.wizard->files->isVisible());
     s.wizard->files->source_edit()->setText(
         QString::fromStdString(fixture("wizard-slow-pages.pdf")));
-    s.wizard->files->dest_edit()->setText(QString::fromStdString((s.dir() / "long.doc").string()));
+    type_into(s.wizard->files->dest_edit(),
+              QString::fromStdString((s.dir() / "long.doc").string()));
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
     QVERIFY(press(s.window(), "Next >"));
@@ -353,7 +356,7 @@ void KestrineWizardTest::filesPageRefusesInOrder()
     };
     for (const refusal& c : cases) {
         files.source_edit()->setText(QString::fromStdString(c.src));
-        files.dest_edit()->setText(QString::fromStdString(c.dest));
+        type_into(files.dest_edit(), QString::fromStdString(c.dest));
         if (files.use_password()->isChecked() != c.ticked)
             files.use_password()->click();
         files.password_edit()->setText(QString::fromStdString(c.password));
@@ -371,7 +374,7 @@ void KestrineWizardTest::filesPageRefusesInOrder()
 
     // Yes deletes the old file and the wizard goes on to the settings page.
     files.source_edit()->setText(QString::fromStdString(hello));
-    files.dest_edit()->setText(QString::fromStdString((dir / "exists.doc").string()));
+    type_into(files.dest_edit(), QString::fromStdString((dir / "exists.doc").string()));
     box_answerer yes("Yes");
     QVERIFY(press(s.window(), "Next >"));
     QTRY_VERIFY(s.wizard->settings->isVisible());
@@ -391,6 +394,30 @@ void KestrineWizardTest::theProgramNeedsAGuiPlatform()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 255);
     QCOMPARE(program.readAllStandardError(), QByteArray("Failed to initialize GUI library\n"));
+}
+
+void KestrineWizardTest::noTwoControlsOfAPageShareAMnemonic()
+{
+    session s;
+    QVERIFY(s.shown);
+    const QStringList clashes = mnemonic_clashes(s.wizard->shell());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join("; ")));
+}
+
+void KestrineWizardTest::aPageShownStartsAtItsFirstControl()
+{
+    // The files page starts in its source box; the settings page at its checked mode.
+    session s;
+    QVERIFY(s.shown);
+    const QString fault = files_page_first_focus(s);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    sel_file_page& files = *s.wizard->files;
+    files.source_edit()->setText(QString::fromStdString(fixture("hello.pdf")));
+    type_into(files.dest_edit(), QString::fromStdString((s.dir() / "out.doc").string()));
+    QVERIFY(press(s.window(), "Next >"));
+    QTRY_VERIFY(s.wizard->settings->isVisible());
+    QCOMPARE(s.window()->focusWidget(),
+             control<QWidget>(s.wizard->settings.get(), settings_page::optimized_id));
 }
 
 QTEST_MAIN(KestrineWizardTest)
