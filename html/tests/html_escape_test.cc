@@ -160,7 +160,48 @@ TEST(HtmlEscape, DumpCharWritesMarkupCharactersAsReferencesAndControlsAsBlanks)
     char buf[256] = {};
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "a&lt;&gt;&amp;&quot;   &#127;&#233;&#8364;&#65533;z");
+    EXPECT_EQ(std::string(buf, n), "a&lt;&gt;&amp;&quot;    &#233;&#8364;&#65533;z");
+}
+
+// What dumpChar writes for one character.
+std::string dumped(char16_t c)
+{
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr)
+        return "no temporary file";
+    html_layout::TextPage::dumpChar(f, html_layout::htm_output_to_file, c);
+    std::rewind(f);
+    char buf[32] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    return std::string(buf, n);
+}
+
+// DEL and the C1 controls would reach a browser as Windows-1252 characters (U+0085 shows as an
+// ellipsis): page text and title text write a blank for them, as for the controls below U+0020.
+TEST(HtmlEscape, DeleteAndC1ControlsAreBlanksNotWindows1252Characters)
+{
+    struct Case
+    {
+        const char* name;
+        char16_t ch;
+        const char* utf8;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"DEL", 0x7F, "\x7f", " "},
+        {"the first C1 control", 0x80, "\xc2\x80", " "},
+        {"next line, an ellipsis in Windows-1252", 0x85, "\xc2\x85", " "},
+        {"the last C1 control", 0x9F, "\xc2\x9f", " "},
+        {"the no-break space after them stays", 0xA0, "\xc2\xa0", "&#160;"},
+        {"the tilde before them stays", 0x7E, "~", "~"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dumped(c.ch), c.written) << c.name;
+        EXPECT_EQ(htm_escape_text(c.utf8), c.written) << c.name;
+    }
+    // A lone byte that starts no UTF-8 sequence stands for its Latin-1 character.
+    EXPECT_EQ(htm_escape_text("a\x85z\xe9"), "a z&#233;");
 }
 
 // A locale whose decimal point is a comma, built for the test (LC_NUMERIC only).
