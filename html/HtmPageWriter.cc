@@ -259,8 +259,7 @@ void TextPage::dump(std::FILE* file, HtmWriteFn fn, HtmDumpContext& ctx)
         TagWord R(w, wordColor(*w), scale);
         const std::string S = R.getTagWord(nullptr, 0, scale, p);
 
-        const int top =
-            htm_clamp(std::int64_t{htm_trunc(L->yMin)} + ctx.topOffset - kTopLift);
+        const int top = htm_clamp(std::int64_t{htm_trunc(L->yMin)} + ctx.topOffset - kTopLift);
         const int left = htm_trunc(L->xMin);
         out.put("<div class=\"pos\" id=\"_" + std::to_string(left) + ":" + std::to_string(top) +
                 "\" style=\"top:" + std::to_string(top) + ";left:" + std::to_string(left) +

@@ -168,7 +168,8 @@ std::string dumped(std::u16string_view chars)
 
 TEST(HtmlEscape, DumpCharWritesMarkupCharactersAsReferencesAndControlsAsBlanks)
 {
-    const char16_t chars[] = {u'a', u'<', u'>', u'&', u'"', 0, 9, 0x1f, 0x7f, 0xe9, 0x20ac, 0xd800, u'z'};
+    const char16_t chars[] = {u'a', u'<', u'>', u'&',   u'"',   0,   9,
+                              0x1f, 0x7f, 0xe9, 0x20ac, 0xd800, u'z'};
     EXPECT_EQ(dumped(std::u16string_view(chars, std::size(chars))),
               "a&lt;&gt;&amp;&quot;    &#233;&#8364;&#65533;z");
 }

@@ -320,7 +320,8 @@ TEST_F(LmxAgent, DotAndDotDotInANewDestinationNameTheFolderThatIsWritten)
     };
     for (const dotted& c : cases)
         for (int run_no = 1; run_no <= 2; ++run_no) {
-            const run_result r = run({"--src=" + fixture("hello.pdf"), std::string("--dest=") + c.dest});
+            const run_result r =
+                run({"--src=" + fixture("hello.pdf"), std::string("--dest=") + c.dest});
             EXPECT_EQ(r.status, 0) << c.dest << " run " << run_no << ": " << r.out << r.err;
             EXPECT_EQ(r.out + r.err, "") << c.dest;
             EXPECT_EQ(files_in(work / c.made), page_set(1)) << c.dest;

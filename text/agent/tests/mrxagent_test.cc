@@ -233,17 +233,16 @@ TEST_F(MrxAgent, AnErrorStandardOutputCannotTakeIsReportedOnStandardError)
         std::string err;
     };
     const full_output_case cases[] = {
-        {"the text fails to reach the device", work.string(),
-         "Error:\nNo space left on device\n"},
+        {"the text fails to reach the device", work.string(), "Error:\nNo space left on device\n"},
         {"only the report is written", dir.string(),
          "Error:\nUnknown text encoding \"UTF8x\" (textEncoding in pdfrc): the text cannot be "
          "written.\n"},
     };
     for (const full_output_case& c : cases) {
-        const run_result r = testsupport::run_program(
-            MW_AGENT_PATH, {"--src=" + fixture("hello.pdf"), "--dest=-"}, work,
-            {{"XDG_CONFIG_HOME", config.string()}, {"HOME", c.home}},
-            [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
+        const run_result r =
+            testsupport::run_program(MW_AGENT_PATH, {"--src=" + fixture("hello.pdf"), "--dest=-"},
+                                     work, {{"XDG_CONFIG_HOME", config.string()}, {"HOME", c.home}},
+                                     [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
         EXPECT_EQ(r.status, 255) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
     }
