@@ -1,5 +1,6 @@
 #include "PDFR/GlobalParams.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+
+#include <jpeglib.h>
 
 #include <CMap.h>
 #include <CharCodeToUnicode.h>
@@ -61,6 +64,14 @@ const struct
 void popplerError(ErrorCategory, Goffset pos, const char* msg)
 {
     tk_log(1, "Poppler (%lld): %s", static_cast<long long>(pos), msg ? msg : "");
+}
+
+// A JPEG decoder's warning ("Corrupt JPEG data: ...") goes to the trace log as well.
+void traceJpegMessage(j_common_ptr cinfo)
+{
+    char text[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, text);
+    tk_log(1, "JPEG: %s", text);
 }
 
 void configError(const char* what, const std::string& cmd, const std::string& file, int line)
@@ -191,6 +202,24 @@ int decimalInt(const std::string& s)
 }
 
 } // namespace
+
+// Poppler decodes DCT pictures with libjpeg through an error manager of its own, which keeps
+// libjpeg's message routine: the decoder's warnings on damaged data ("Corrupt JPEG data:
+// premature end of data segment") would be printed on standard error while the conversion
+// succeeds. Every error manager of the process is set up by this function, so the program's own
+// definition stands in for the library's: it sets the manager up with the library's routine and
+// routes its messages to the trace. The error exits and every other routine stay as they were;
+// the page JPEG writer silences its own manager after this as before.
+extern "C" jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err)
+{
+    using std_error_fn = jpeg_error_mgr* (*)(jpeg_error_mgr*);
+    static const std_error_fn library =
+        reinterpret_cast<std_error_fn>(::dlsym(RTLD_NEXT, "jpeg_std_error"));
+    TK_ASSERT_AT(library != nullptr, "GlobalParams.cc", __LINE__);
+    library(err);
+    err->output_message = traceJpegMessage;
+    return err;
+}
 
 FILE* openResourceFile(const std::string& path, const char* mode)
 {
@@ -669,6 +698,16 @@ bool GlobalParams::setPSPaperSize(const std::string& paperName)
         }
     }
     return false;
+}
+
+void GlobalParams::checkTextEncoding()
+{
+    if (getTextEncoding() != nullptr)
+        return;
+    tk_log(1, "Unknown text encoding: %s", textEncoding.c_str());
+    throw tk_exception("Unknown text encoding \"" + textEncoding +
+                           "\" (textEncoding in pdfrc): the text cannot be written.",
+                       1);
 }
 
 } // namespace pdfr

@@ -103,6 +103,10 @@ public:
     // The map of the text encoding, as getUnicodeMap gives it.
     const UnicodeMap* getTextEncoding() { return getUnicodeMap(textEncoding); }
     const std::string& getTextEncodingName() const { return textEncoding; }
+    // Throws tk_exception (level 1) naming the text encoding when it has no map, before a
+    // converter writes anything: an unknown name (a typo in pdfrc) would otherwise give pages
+    // without text.
+    void checkTextEncoding();
     EndOfLineKind getTextEOL() const { return textEOL; }
 
     //----- the rest of the configuration, as read

@@ -10,16 +10,30 @@ namespace {
 constexpr int kExitFailure = -1; // the status 255
 }
 
+namespace {
+
+// A console report goes to standard output. When that stream has failed (the conversion wrote
+// to it on a full device, or it is closed) or the report itself cannot be written there, the
+// report goes to standard error instead, so a failing run never ends without saying why.
+void console_report(const std::string& text)
+{
+    if (std::ferror(stdout) == 0 && std::fputs(text.c_str(), stdout) >= 0 &&
+        std::fflush(stdout) == 0)
+        return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void console_error_reporter::show_internal_error(const std::string& text)
 {
-    std::fprintf(stdout, "Internal error: %s\n", text.c_str());
-    std::fflush(stdout);
+    console_report("Internal error: " + text + "\n");
 }
 
 void console_error_reporter::show_error(const std::string& message)
 {
-    std::fprintf(stdout, "Error:\n%s\n", message.c_str());
-    std::fflush(stdout);
+    console_report("Error:\n" + message + "\n");
 }
 
 error_reporter::continue_answer console_error_reporter::show_continue(const std::string& message)

@@ -49,7 +49,8 @@ public:
 };
 
 // The console form: "Error:" and the message on standard output, or "Internal error: " and the
-// text; a level-1 error ends the program with -1.
+// text; a level-1 error ends the program with -1. When standard output has failed (a full
+// device behind it) the report goes to standard error.
 class console_error_reporter : public error_reporter
 {
 public:

@@ -1,5 +1,6 @@
 #include "html/HtmEscape.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,13 +77,12 @@ std::string htm_escape_text(std::string_view s)
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
             const Decoded d = decodeUtf8(s, i);
-            if (d.len) {
-                appendRef(out, d.cp);
-                i += d.len;
-            } else {
-                appendRef(out, c);
-                ++i;
-            }
+            const char32_t cp = d.len ? d.cp : c;
+            if (htm_is_control(cp))
+                out += ' ';
+            else
+                appendRef(out, cp);
+            i += d.len ? d.len : 1;
             continue;
         }
         switch (c) {
@@ -102,7 +102,7 @@ std::string htm_escape_text(std::string_view s)
             out += "&#39;";
             break;
         default:
-            out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+            out += htm_is_control(c) ? ' ' : static_cast<char>(c);
         }
         ++i;
     }
@@ -225,4 +225,10 @@ int htm_trunc(double v)
     if (t <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(t);
+}
+
+int htm_clamp(std::int64_t v)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }

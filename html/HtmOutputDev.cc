@@ -224,6 +224,6 @@ void HtmOutputDev::endPage()
     if (failed || closeFailed)
         throw tk_exception(kCannotWrite, 1);
     if (single)
-        topOffset += H;
+        topOffset = htm_clamp(std::int64_t{topOffset} + H);
     ++pageNum;
 }

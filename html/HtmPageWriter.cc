@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "PDFR/GlyphText.h"
 #include "TK/tk_log.h"
 #include "html/HtmEscape.h"
 #include "html/HtmlLayout.h"
@@ -208,7 +207,7 @@ void TextPage::dumpChar(std::FILE* file, HtmWriteFn fn, char16_t ch)
     default:
         break;
     }
-    if (pdfr::isControlChar(ch)) {
+    if (htm_is_control(ch)) {
         out.put(" ");
     } else if (ch < 0x7F) {
         const char b = static_cast<char>(ch);
@@ -260,7 +259,7 @@ void TextPage::dump(std::FILE* file, HtmWriteFn fn, HtmDumpContext& ctx)
         TagWord R(w, wordColor(*w), scale);
         const std::string S = R.getTagWord(nullptr, 0, scale, p);
 
-        const int top = htm_trunc(L->yMin) + ctx.topOffset - kTopLift;
+        const int top = htm_clamp(std::int64_t{htm_trunc(L->yMin)} + ctx.topOffset - kTopLift);
         const int left = htm_trunc(L->xMin);
         out.put("<div class=\"pos\" id=\"_" + std::to_string(left) + ":" + std::to_string(top) +
                 "\" style=\"top:" + std::to_string(top) + ";left:" + std::to_string(left) +

@@ -115,8 +115,8 @@ public:
     // ---- the page writer (html/HtmPageWriter.cc) ----
     // Writes every line of the page order as a positioned block.
     void dump(std::FILE* file, HtmWriteFn writeFn, HtmDumpContext& ctx);
-    // One 16-bit character: "<", ">", "&" and '"' as references, codes below 0x20 as a blank,
-    // DEL and codes from 0x80 as numeric references.
+    // One 16-bit character: "<", ">", "&" and '"' as references, controls (below 0x20, DEL and
+    // 0x80-0x9F) as a blank, other codes from 0xA0 as numeric references.
     static void dumpChar(std::FILE* file, HtmWriteFn writeFn, char16_t ch);
 };
 

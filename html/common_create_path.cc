@@ -25,9 +25,11 @@ void drop_trailing_separator(std::string& path)
 void common_create_path(const std::string& path)
 {
     tk_log(1, "common_create_path(%s)", path.c_str());
-    if (tk_is_path_exist(path))
-        return;
+    // "." and ".." are resolved in the name before anything is looked at, so "u/./v/../w" is
+    // "u/w" whether or not "u/v" exists, both here and where the converter enters the folder.
     std::string current = tk_fname(path).get_path();
+    if (tk_is_path_exist(current))
+        return;
     drop_trailing_separator(current);
 
     // Up to the first level that exists; the names of the missing ones, deepest first.

@@ -129,8 +129,10 @@ void lumbrix_convertor::operator()()
         [&] {
             // An empty destination would make the program's own folder current.
             TK_ASSERT_AT(!src.empty() && !dest.empty(), kTag, 96);
+            pdfr::GlobalParams::instance().checkTextEncoding();
             const std::string source = tk_fname(src).get_path();
-            tk_dir_keeper folder(dest);
+            // The folder as common_create_path made it: "." and ".." resolved in the name.
+            tk_dir_keeper folder(tk_fname(dest).get_path());
             if (!folder.changed)
                 throw tk_exception_ex();
 

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs when they are missing (as root).
+# Installs the Debian packages the project needs when they are missing (as root); with package
+# names as arguments, only those.
 set -euo pipefail
 here=$(dirname "$0")
-mapfile -t wanted < <(grep -v '^#' "$here/debian-packages.txt" | tr -s ' \n' '\n' | grep -v '^$')
+if [ $# -gt 0 ]; then
+    wanted=("$@")
+else
+    mapfile -t wanted < <(grep -v '^#' "$here/debian-packages.txt" | tr -s ' \n' '\n' | grep -v '^$')
+fi
 missing=()
 for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -70,18 +70,22 @@ inline run_result run_in_child(const std::function<void()>& child)
 }
 
 // Runs the program with the arguments in the folder `work`, with the environment variables
-// `env` set on top of the test's own. A child that cannot change folder ends with 99, one that
-// cannot start the program with 98.
+// `env` set on top of the test's own; `prepare`, when given, runs in the child just before the
+// program starts (to point a stream elsewhere). A child that cannot change folder ends with 99,
+// one that cannot start the program with 98.
 inline run_result run_program(const std::string& program,
                               const std::vector<std::string>& args,
                               const std::filesystem::path& work,
-                              const std::vector<std::pair<std::string, std::string>>& env)
+                              const std::vector<std::pair<std::string, std::string>>& env,
+                              const std::function<void()>& prepare = {})
 {
     return run_in_child([&] {
         for (const auto& [name, value] : env)
             ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(work.c_str()) != 0)
             std::_Exit(99);
+        if (prepare)
+            prepare();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args)

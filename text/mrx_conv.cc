@@ -63,20 +63,6 @@ double mirabix_convertor::get_progress() const
     return static_cast<double>(pages_done * 100 / count);
 }
 
-// The output encoding must exist before anything is written: an encoding name the engine does
-// not know (a typo in pdfrc) would otherwise give an empty text for every page.
-void mirabix_convertor::check_text_encoding() const
-{
-    pdfr::GlobalParams& engine = pdfr::GlobalParams::instance();
-    if (engine.getTextEncoding() != nullptr)
-        return;
-    const std::string& name = engine.getTextEncodingName();
-    tk_log(1, "Unknown text encoding: %s", name.c_str());
-    throw tk_exception("Unknown text encoding \"" + name +
-                           "\" (textEncoding in pdfrc): the text cannot be written.",
-                       1);
-}
-
 // Checks the destination and leaves it an empty file (standard output is left alone).
 void mirabix_convertor::prepare_destination() const
 {
@@ -100,7 +86,7 @@ void mirabix_convertor::operator()()
     tk_log(3, "src = [%s]\ndest = [%s]", src.c_str(), dest.c_str());
     run_conversion_work(
         [&] {
-            check_text_encoding();
+            pdfr::GlobalParams::instance().checkTextEncoding();
             prepare_destination();
 
             const std::unique_ptr<pdfr::PDFDoc> doc = pdfr::open_document(src, password);

@@ -42,7 +42,6 @@ public:
     std::function<void(const std::string&)> unexpected_error;
 
 private:
-    void check_text_encoding() const;
     void prepare_destination() const;
 
     tk_regk key;

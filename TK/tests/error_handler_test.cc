@@ -2,6 +2,9 @@
 // and the console form's output and exit status in a child process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -147,10 +150,10 @@ struct console_case
     int status;
 };
 
-TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
+std::vector<console_case> console_cases()
 {
-    const std::string assertion = tk_mail_assertion("a", 7).message();
-    const console_case cases[] = {
+    static const std::string assertion = tk_mail_assertion("a", 7).message();
+    return {
         {"level 0 goes on", 0, "A\nB", "", "Error:\nA B\n", 0},
         {"level 0 with a context", 0, "A", "Page 2", "Error:\nPage 2: A\n", 0},
         {"level 1 ends with -1", 1, "Incorrect password", "", "Error:\nIncorrect password\n", 255},
@@ -158,16 +161,56 @@ TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
         {"an assertion shows its prefix twice", 2, assertion.c_str(), "",
          "Internal error: Internal error: \ncode=615c37\n", 255},
     };
-    for (const console_case& c : cases) {
-        const run_result r = run_in_child([&] {
-            error_handler handler;
-            handler.context = c.context;
-            handler.handle(tk_exception(c.text, c.level), false);
-        });
+}
+
+// Runs the handler on the case in a child process after `prepare` has set up its streams.
+run_result handle_in_child(const console_case& c, const std::function<void()>& prepare)
+{
+    return run_in_child([&] {
+        prepare();
+        error_handler handler;
+        handler.context = c.context;
+        handler.handle(tk_exception(c.text, c.level), false);
+    });
+}
+
+TEST(ConsoleHandler, WritesToStandardOutputAndExitsByLevel)
+{
+    for (const console_case& c : console_cases()) {
+        const run_result r = handle_in_child(c, [] {});
         EXPECT_EQ(r.out, c.out) << c.name;
         EXPECT_EQ(r.err, "") << c.name;
         EXPECT_EQ(r.status, c.status) << c.name;
     }
+}
+
+// Standard output on a full device ("--dest=-" on a full disk) or closed: the report would be
+// lost there, so it goes to standard error, with the same status.
+TEST(ConsoleHandler, AReportThatStandardOutputCannotTakeGoesToStandardError)
+{
+    struct broken_output
+    {
+        const char* name;
+        void (*prepare)();
+    };
+    static const broken_output outputs[] = {
+        {"a full device", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }},
+        {"a full device that failed earlier",
+         [] {
+             ::dup2(::open("/dev/full", O_WRONLY), 1);
+             std::fputs("page text\n", stdout);
+             std::fflush(stdout);
+         }},
+        {"a closed descriptor", [] { ::close(1); }},
+    };
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    for (const broken_output& o : outputs)
+        for (const console_case& c : console_cases()) {
+            const run_result r = handle_in_child(c, o.prepare);
+            EXPECT_EQ(r.err, c.out) << o.name << ": " << c.name;
+            EXPECT_EQ(r.status, c.status) << o.name << ": " << c.name;
+        }
 }
 
 TEST(FatalExit, WritesTheTextAndALineEndToStandardErrorAndExitsWith255)

@@ -118,10 +118,20 @@ int main(int argc, char** argv)
                 "Source file does not exist.\nPlease verify the correct file name was given.");
         if (dest_path.empty())
             fatal_exit("You must specify the destination path");
-        if (!tk_is_path_exist(dest_path)) {
-            if (is_non_folder(dest_path))
+        // A run that could write no text is refused before the destination folder is made,
+        // as the conversion would refuse it: "Error:" and the message, status -1.
+        try {
+            pdfr::GlobalParams::instance().checkTextEncoding();
+        } catch (const tk_exception& e) {
+            handler.handle(e, false);
+        }
+        // The folder is the path with "." and ".." resolved in the name, as it is made and as
+        // the conversion enters it ("u/./v/../w" is "u/w" even when "u/v" does not exist).
+        const std::string folder = tk_fname(dest_path).get_path();
+        if (!tk_is_path_exist(folder)) {
+            if (is_non_folder(folder))
                 fatal_exit("You must enter path to the resulting HTML files, not a file name");
-            common_create_path(dest_path);
+            common_create_path(folder);
         }
         converter.src = tk_fname(src_path).get_path();
         converter.dest = dest_path;

@@ -51,6 +51,9 @@ TEST_F(CreatePath, ExistingFolderIsLeftAsItIs)
     std::ofstream(dir / "keep" / "file.txt") << "kept";
     common_create_path((dir / "keep").string());
     common_create_path((dir / "keep").string() + "/");
+    // The name resolves to the existing folder although "gone" does not exist.
+    EXPECT_NO_THROW(common_create_path((dir / "gone" / ".." / "keep").string()));
+    EXPECT_FALSE(fs::exists(dir / "gone"));
     EXPECT_EQ(testsupport::read_file(dir / "keep" / "file.txt"), "kept");
 }
 

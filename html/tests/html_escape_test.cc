@@ -6,7 +6,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "html/HtmEscape.h"
 #include "html/tests/html_test_support.h"
@@ -149,18 +151,54 @@ TEST(HtmlEscape, ScriptStringAndTextForms)
     EXPECT_EQ(htm_escape_text("a<b>&\"'\x01\xc3\xa9\xe9"), "a&lt;b&gt;&amp;&quot;&#39; &#233;&#233;");
 }
 
-TEST(HtmlEscape, DumpCharWritesMarkupCharactersAsReferencesAndControlsAsBlanks)
+// What dumpChar writes for the characters, one call each.
+std::string dumped(std::u16string_view chars)
 {
     std::FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    const char16_t chars[] = {u'a', u'<', u'>', u'&', u'"', 0, 9, 0x1f, 0x7f, 0xe9, 0x20ac, 0xd800, u'z'};
+    if (f == nullptr)
+        return "no temporary file";
     for (char16_t c : chars)
         html_layout::TextPage::dumpChar(f, html_layout::htm_output_to_file, c);
     std::rewind(f);
     char buf[256] = {};
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
-    EXPECT_EQ(std::string(buf, n), "a&lt;&gt;&amp;&quot;   &#127;&#233;&#8364;&#65533;z");
+    return std::string(buf, n);
+}
+
+TEST(HtmlEscape, DumpCharWritesMarkupCharactersAsReferencesAndControlsAsBlanks)
+{
+    const char16_t chars[] = {u'a', u'<', u'>', u'&',   u'"',   0,   9,
+                              0x1f, 0x7f, 0xe9, 0x20ac, 0xd800, u'z'};
+    EXPECT_EQ(dumped(std::u16string_view(chars, std::size(chars))),
+              "a&lt;&gt;&amp;&quot;    &#233;&#8364;&#65533;z");
+}
+
+// DEL and the C1 controls would reach a browser as Windows-1252 characters (U+0085 shows as an
+// ellipsis): page text and title text write a blank for them, as for the controls below U+0020.
+TEST(HtmlEscape, DeleteAndC1ControlsAreBlanksNotWindows1252Characters)
+{
+    struct Case
+    {
+        const char* name;
+        char16_t ch;
+        const char* utf8;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"DEL", 0x7F, "\x7f", " "},
+        {"the first C1 control", 0x80, "\xc2\x80", " "},
+        {"next line, an ellipsis in Windows-1252", 0x85, "\xc2\x85", " "},
+        {"the last C1 control", 0x9F, "\xc2\x9f", " "},
+        {"the no-break space after them stays", 0xA0, "\xc2\xa0", "&#160;"},
+        {"the tilde before them stays", 0x7E, "~", "~"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dumped(std::u16string_view(&c.ch, 1)), c.written) << c.name;
+        EXPECT_EQ(htm_escape_text(c.utf8), c.written) << c.name;
+    }
+    // A lone byte that starts no UTF-8 sequence stands for its Latin-1 character.
+    EXPECT_EQ(htm_escape_text("a\x85z\xe9"), "a z&#233;");
 }
 
 // A locale whose decimal point is a comma, built for the test (LC_NUMERIC only).

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "html/tests/html_test_support.h"
 
@@ -148,6 +151,53 @@ TEST(HtmlPage, SingleFileStacksThreePagesUnderOneHeaderAndOneClosing)
     expectGolden("single", all);
     EXPECT_FALSE(fs::exists("page_001.html"));
     EXPECT_EQ(d.dev.pageNumber(), 4);
+}
+
+// Every "top:" of the page file, in order.
+std::vector<long long> tops(const std::string& html)
+{
+    std::vector<long long> out;
+    const std::regex top("top:(-?[0-9]+)");
+    for (auto m = std::sregex_iterator(html.begin(), html.end(), top); m != std::sregex_iterator();
+         ++m)
+        out.push_back(std::stoll((*m)[1]));
+    return out;
+}
+
+// Positions are summed in 64 bits and kept within the int range: a line far above its page keeps
+// the most negative top, and pages taller than the int range stacked in one file keep the
+// largest one, where int arithmetic wrapped them to the other sign (and pages overlapped).
+TEST(HtmlPage, AbsurdGeometryGivesClampedTopsNotWrappedOnes)
+{
+    constexpr long long kMin = std::numeric_limits<int>::min();
+    constexpr long long kMax = std::numeric_limits<int>::max();
+    const char* const tallPage =
+        "page 612 3e9\nfont Times\nword a 100 188 108 204 base=200 size=16 font=Times\n";
+    struct Case
+    {
+        const char* name;
+        bool single;
+        std::vector<const char*> pages;
+        std::vector<long long> tops; // picture and line blocks of the last file, in order
+    };
+    const Case cases[] = {
+        {"a line three billion pixels above its page",
+         false,
+         {"page 850 1100\nfont Times\n"
+          "word up 100 -3e9 120 -2999999984 base=-2999999984 size=16 font=Times\n"},
+         {0, kMin}},
+        {"pages taller than the int range in one file",
+         true,
+         {tallPage, tallPage, tallPage},
+         {0, 186, kMax, kMax, kMax, kMax}},
+    };
+    for (const Case& c : cases) {
+        HandDevice d("doc.pdf", c.single, static_cast<int>(c.pages.size()));
+        std::string html;
+        for (const char* page : c.pages)
+            html = d.page(page);
+        EXPECT_EQ(tops(html), c.tops) << c.name;
+    }
 }
 
 } // namespace

@@ -107,6 +107,15 @@ protected:
             {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}});
     }
 
+    // The same with HOME set to the test folder, where the engine looks for "pdfrc".
+    run_result run_with_home(const std::vector<std::string>& args)
+    {
+        return testsupport::run_program(MW_AGENT_PATH, args, work,
+                                        {{"XDG_CONFIG_HOME", config.string()},
+                                         {"LSAN_OPTIONS", "print_suppressions=0"},
+                                         {"HOME", dir.string()}});
+    }
+
     bool settings_made() const { return fs::exists(config / "Morrowick"); }
 };
 
@@ -397,6 +406,74 @@ TEST_F(LmxAgent, FileSystemTooSmallForThePicturesIsReported)
             }
         }
     EXPECT_TRUE(pageReported) << "no run cut a page picture off";
+}
+
+// An output encoding the engine does not know would give pages without text: the run is
+// refused as the conversion refuses it, before any folder or file is made.
+TEST_F(LmxAgent, AnUnknownTextEncodingIsRefusedBeforeAnythingIsMade)
+{
+    std::ofstream(dir / "pdfrc") << "textEncoding Bogus\n";
+    fs::create_directories(dir / "kept");
+    const refusal cases[] = {
+        {"a new folder", {"--src=%/hello.pdf", "--dest=@/out/sub"}, "", ""},
+        {"a new folder, single file", {"--single", "--src=%/hello.pdf", "--dest=@/out"}, "", ""},
+        {"an existing folder", {"--src=%/hello.pdf", "--dest=@/kept"}, "", ""},
+    };
+    const std::string message = "Error:\nUnknown text encoding \"Bogus\" (textEncoding in pdfrc): "
+                                "the text cannot be written.\n";
+    for (const refusal& c : cases) {
+        const run_result r = run_with_home(testsupport::expand_places(c.args, dir));
+        EXPECT_EQ(r.out, message) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.name << ": no folder made";
+        EXPECT_TRUE(fs::is_empty(dir / "kept")) << c.name << ": nothing written";
+    }
+}
+
+// A destination with "." or ".." over missing folders is made as the path names it after
+// resolving them ("u/./v/../w" is "u/w"), and the conversion writes there; a second run into the
+// same, now existing folder works too.
+TEST_F(LmxAgent, DotAndDotDotInANewDestinationNameTheFolderThatIsWritten)
+{
+    struct dotted
+    {
+        const char* dest; // relative to the working folder
+        const char* made;
+        const char* not_made;
+    };
+    const dotted cases[] = {
+        {"u/./v/../w", "u/w", "u/v"},
+        {"x/../y/", "y", "x"},
+        {"./p/q/..", "p", "p/q"},
+    };
+    for (const dotted& c : cases)
+        for (int run_no = 1; run_no <= 2; ++run_no) {
+            const run_result r =
+                run({"--src=" + fixture("hello.pdf"), std::string("--dest=") + c.dest});
+            EXPECT_EQ(r.status, 0) << c.dest << " run " << run_no << ": " << r.out << r.err;
+            EXPECT_EQ(r.out + r.err, "") << c.dest;
+            EXPECT_EQ(files_in(work / c.made), page_set(1)) << c.dest;
+            EXPECT_FALSE(fs::exists(work / c.not_made)) << c.dest;
+        }
+}
+
+// The JPEG decoder's warnings on a damaged picture are no message of the program's: a run that
+// succeeds says nothing, in either mode.
+TEST_F(LmxAgent, ADamagedJpegPictureConvertsWithoutLibraryWarnings)
+{
+    for (const std::string mode : {"page", "single"}) {
+        const fs::path out = dir / mode;
+        std::vector<std::string> args = {"--src=" + fixture("render-jpeg-damaged.pdf"),
+                                         "--dest=" + out.string()};
+        if (mode == "single")
+            args.push_back("--single");
+        const run_result r = run(args);
+        EXPECT_EQ(r.status, 0) << mode;
+        EXPECT_EQ(r.out, "") << mode;
+        EXPECT_EQ(r.err, "") << mode;
+        EXPECT_TRUE(fs::exists(out / "page_001.jpg")) << mode;
+    }
 }
 
 } // namespace

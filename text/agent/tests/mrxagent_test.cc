@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,35 @@ TEST_F(MrxAgent, AFullDiskIsAnErrorNotASuccess)
     const run_result r = run({"--src=" + fixture("hello.pdf"), "--dest=/dev/full"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Error:\nNo space left on device\n");
+}
+
+// With "--dest=-" on a full device, the report that would go to standard output is lost there:
+// it goes to standard error, whether the text or the report was the first to fail.
+TEST_F(MrxAgent, AnErrorStandardOutputCannotTakeIsReportedOnStandardError)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    std::ofstream(dir / "pdfrc") << "textEncoding UTF8x\n";
+    struct full_output_case
+    {
+        const char* name;
+        std::string home; // where the engine looks for "pdfrc"
+        std::string err;
+    };
+    const full_output_case cases[] = {
+        {"the text fails to reach the device", work.string(), "Error:\nNo space left on device\n"},
+        {"only the report is written", dir.string(),
+         "Error:\nUnknown text encoding \"UTF8x\" (textEncoding in pdfrc): the text cannot be "
+         "written.\n"},
+    };
+    for (const full_output_case& c : cases) {
+        const run_result r =
+            testsupport::run_program(MW_AGENT_PATH, {"--src=" + fixture("hello.pdf"), "--dest=-"},
+                                     work, {{"XDG_CONFIG_HOME", config.string()}, {"HOME", c.home}},
+                                     [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
+        EXPECT_EQ(r.status, 255) << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+    }
 }
 
 TEST_F(MrxAgent, DashWritesToStandardOutputAndCreatesNoFile)

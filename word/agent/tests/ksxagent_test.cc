@@ -220,4 +220,16 @@ TEST_F(KsxAgent, StandardOutputDestinationGetsTheDocumentWithoutItsClosingBrace)
     EXPECT_NE(r.out.substr(r.out.size() - 3), "}\r\n");
 }
 
+// The JPEG decoder's warnings on a damaged picture are no message of the program's: a run that
+// succeeds says nothing.
+TEST_F(KsxAgent, ADamagedJpegPictureConvertsWithoutLibraryWarnings)
+{
+    const run_result r =
+        run({"--src=" + fixture("render-jpeg-damaged.pdf"), "--dest=" + (dir / "j.doc").string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file(dir / "j.doc").find("Damaged picture below."), std::string::npos);
+}
+
 } // namespace
