@@ -54,7 +54,6 @@ int main(int argc, char** argv)
     const Run runs[] = {
         {"long-word.pdf", "mrx", "pdftotext", Goal::Time},
         {"form-fonts.pdf", "ksx", "pdftoppm", Goal::Time},
-        {"form-fonts.pdf", "mrx", "pdftotext", Goal::None},
         {"huge-page.pdf", "ksx", "pdftoppm", Goal::Memory},
         {"marked-forms.pdf", "ksx", "pdftoppm", Goal::None},
         {"marked-forms.pdf", "mrx", "pdftotext", Goal::None},
