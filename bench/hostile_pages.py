@@ -12,8 +12,11 @@ Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a qu
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testdata"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "testdata"))
+sys.path.insert(0, os.path.join(HERE, "..", "testdata", "fixtures"))
 from pdfgen import Pdf, base14_fonts  # noqa: E402
+from hostile_inputs import fan_out  # noqa: E402
 
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 
@@ -29,27 +32,18 @@ def long_word(path, scale):
     doc.write(path)
 
 
-def fan_out(doc, drawings, leaf_res, leaf_body):
-    """Forms that each draw the next ten times, deep enough for `drawings` drawings in all."""
+def levels_for(drawings):
+    """Levels of forms drawing the next ten times that make at least `drawings` drawings."""
     levels, total = 1, 1
     while total < drawings:
         levels += 1
         total = total * 10 + 1
-    nums = [doc.reserve() for _ in range(levels)]
-    for i, num in enumerate(nums):
-        if i + 1 < len(nums):
-            res = "<< /XObject << /N %d 0 R >> >>" % nums[i + 1]
-            body = "/N Do " * 10
-        else:
-            res, body = leaf_res, leaf_body
-        doc.add_stream("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources %s >>"
-                       % res, body, num=num)
-    return nums[0]
+    return levels
 
 
 def form_page(path, drawings, leaf_res, leaf_body):
     doc = Pdf()
-    top = fan_out(doc, drawings, leaf_res, leaf_body)
+    top = fan_out(doc, levels_for(drawings), leaf_res, leaf_body)
     doc.page("/N Do BT /F1 12 Tf 72 600 Td (After the forms) Tj ET",
              "<< /XObject << /N %d 0 R >> /Font %s >>"
              % (top, base14_fonts(doc, {"F1": "Helvetica"})))
