@@ -458,28 +458,16 @@ int CBmpProc::SaveJpeg(std::FILE* file, int bitCount)
             derived = make_header(width, height, bitCount);
         const gdi::BitmapInfo& info = derived ? *derived : *m_pBitmapInfo;
 
-        // The conversion reads three bytes a pixel: 24 bits is the one format it writes.
-        if (info.bmiHeader.biBitCount == 24) {
-            const std::vector<std::uint8_t> dib = m_hBitmap.dib_bits(24);
-            if (!dib.empty()) {
-                // Bottom-up rows padded to 4 bytes, blue-green-red, become top-down rows of
-                // red-green-blue without padding.
-                const std::size_t row = std::size_t(width) * 3;
-                const std::size_t pad = (4 - row % 4) % 4;
-                std::vector<std::uint8_t> rgb(row * std::size_t(height));
-                for (std::size_t r = 0; r < std::size_t(height); ++r) {
-                    const std::uint8_t* in =
-                        dib.data() + (std::size_t(height) - 1 - r) * (row + pad);
-                    std::uint8_t* out = rgb.data() + r * row;
-                    for (std::size_t i = 0; i < row; i += 3) {
-                        out[i] = in[i + 2];
-                        out[i + 1] = in[i + 1];
-                        out[i + 2] = in[i];
-                    }
-                }
-                written =
-                    write_page_jpeg(width, height, 255, kPageJpegFormatP6, rgb.data(), file) == 0;
-            }
+        // The conversion reads three bytes a pixel: 24 bits is the one format it writes. The
+        // rows go to the writer one at a time, straight from the surface: a page of 14,400
+        // points square is 0.8 GB of pixels, and a copy of them in another layout would be as
+        // large again.
+        if (info.bmiHeader.biBitCount == 24 && m_hBitmap.created()) {
+            auto row = [](const void* surface, int y, std::uint8_t* rgb) {
+                static_cast<const gdi::Surface*>(surface)->rgb_row(y, rgb);
+            };
+            written = write_page_jpeg_rows(m_hBitmap.width(), m_hBitmap.height(), row, &m_hBitmap,
+                                           file) == 0;
         }
         if (derived)
             m_pBitmapInfo = std::move(derived);

@@ -29,32 +29,53 @@ struct MarkedContentEntry
 class MarkedContentStack
 {
 public:
-    void push(MarkedContentEntry entry) { entries_.push_back(std::move(entry)); }
-    // Removes the last entry; nothing when the stack is empty.
+    // Levels stored at most. A form with a "BMC" and no "EMC", drawn many times on a page, would
+    // otherwise grow the stack without bound. A level opened beyond the bound is counted, not
+    // stored; the levels counted are the newest, so an "EMC" takes one off the count first.
+    static constexpr std::size_t kMaxDepth = 10000;
+
+    void push(MarkedContentEntry entry)
+    {
+        if (entries_.size() >= kMaxDepth) {
+            ++passedOver_;
+            return;
+        }
+        if (entry.verticalPointText)
+            ++vertical_;
+        entries_.push_back(std::move(entry));
+    }
+    // Removes the last level; nothing when the stack is empty.
     void pop()
     {
-        if (!entries_.empty())
+        if (passedOver_ > 0) {
+            --passedOver_;
+        } else if (!entries_.empty()) {
+            if (entries_.back().verticalPointText)
+                --vertical_;
             entries_.pop_back();
+        }
     }
-    void clear() { entries_.clear(); }
+    void clear()
+    {
+        entries_.clear();
+        passedOver_ = 0;
+        vertical_ = 0;
+    }
 
-    bool empty() const { return entries_.empty(); }
-    std::size_t size() const { return entries_.size(); }
-    // Bottom first, top last.
+    bool empty() const { return size() == 0; }
+    // Levels open, the counted ones included.
+    std::size_t size() const { return entries_.size() + passedOver_; }
+    // The stored levels, bottom first, top last.
     const std::vector<MarkedContentEntry>& entries() const { return entries_; }
 
-    // Whether text is vertical: some entry, walked from the bottom, is a vertical PointText.
-    bool verticalText() const
-    {
-        for (const MarkedContentEntry& e : entries_) {
-            if (e.verticalPointText)
-                return true;
-        }
-        return false;
-    }
+    // Whether text is vertical: some stored level is a vertical PointText. Asked for every
+    // character drawn, so it is kept as a count rather than a walk of the stack.
+    bool verticalText() const { return vertical_ > 0; }
 
 private:
     std::vector<MarkedContentEntry> entries_;
+    std::size_t passedOver_ = 0; // levels opened beyond kMaxDepth and not yet closed
+    std::size_t vertical_ = 0;   // stored levels that are a vertical PointText
 };
 
 // The one stack of the process.

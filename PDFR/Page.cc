@@ -42,7 +42,12 @@ PageAttrs::PageAttrs(const PageAttrs* parent, Dict* dict)
     : mediaBox(parent->mediaBox), cropBox(parent->cropBox), haveCropBox(parent->haveCropBox),
       rotate(parent->rotate), resources(parent->resources.copy())
 {
-    readBox(dict, "MediaBox", &mediaBox);
+    // A media box without area (zero width or height, "[0 0 0 0]" the usual case) counts as
+    // missing: the page keeps the inherited box, 612 x 792 at the root, and its text stays.
+    PDFRectangle ownMedia;
+    if (readBox(dict, "MediaBox", &ownMedia) && ownMedia.x2 > ownMedia.x1 &&
+        ownMedia.y2 > ownMedia.y1)
+        mediaBox = ownMedia;
 
     PDFRectangle ownCrop;
     if (readBox(dict, "CropBox", &ownCrop)) {

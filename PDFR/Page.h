@@ -25,7 +25,8 @@ public:
     // The attributes at the root of the tree: media box 0 0 612 792, no crop box, rotation 0,
     // no resources.
     PageAttrs();
-    // A node's attributes: its own entries over its parent's.
+    // A node's attributes: its own entries over its parent's. A media box without area is
+    // taken as absent.
     PageAttrs(const PageAttrs* parent, Dict* dict);
 
     const PDFRectangle* getMediaBox() const { return &mediaBox; }

@@ -92,15 +92,13 @@ int page_quarter_turn(PDFDoc& doc, int page)
 {
     quarter_turn_counter counter;
     // Marked content left open carries from page to page; the count must not open it twice.
-    const std::vector<MarkedContentEntry> open = markedContentStack.entries();
+    const MarkedContentStack open = markedContentStack;
     try {
         doc.displayPage(&counter, page, kCountDpi, 0, false);
     } catch (const tk_exception&) {
         // The display for the layout meets the same failure and reports it for its page.
     }
-    markedContentStack.clear();
-    for (const MarkedContentEntry& e : open)
-        markedContentStack.push(e);
+    markedContentStack = open;
     const int turn = counter.directions.turn();
     tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
     return turn;

@@ -26,11 +26,12 @@ void no_emit(j_common_ptr, int) {}
 
 constexpr int kQuality = 100;
 
-// Runs the compression; only plain C data lives in this frame, so the jump back is safe.
+// Runs the compression; only plain C data lives in this frame, so the jump back is safe. The
+// row source runs to its end between two library calls and is never jumped over.
 int compress(int width,
              int height,
-             int maxval,
-             const std::uint8_t* pixels,
+             page_jpeg_row_source source,
+             const void* context,
              std::FILE* out,
              jpeg_compress_struct* cinfo,
              page_jpeg_error* err)
@@ -54,36 +55,48 @@ int compress(int width,
     jpeg_stdio_dest(cinfo, out);
     jpeg_start_compress(cinfo, TRUE);
 
-    // The rescaling table (the identity for maxval 255) and the sample row, from the image pool;
-    // an allocation failure there is a library error and comes back through the jump.
-    auto* rescale = static_cast<JSAMPLE*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                   sizeof(JSAMPLE) * std::size_t(maxval + 1)));
-    for (int i = 0; i <= maxval; ++i)
-        rescale[i] = JSAMPLE((maxval / 2 + i * 255) / maxval);
+    // The sample row, from the image pool; an allocation failure there is a library error and
+    // comes back through the jump.
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                  JDIMENSION(width) * 3, 1);
-
-    const std::uint8_t* at = pixels;
     while (cinfo->next_scanline < cinfo->image_height) {
-        for (int i = 0; i < width * 3; ++i) {
-            const int sample = *at++;
-            row[0][i] = rescale[sample > maxval ? maxval : sample];
-        }
+        source(context, int(cinfo->next_scanline), row[0]);
         jpeg_write_scanlines(cinfo, row, 1);
     }
     jpeg_finish_compress(cinfo);
     return 0;
 }
 
-} // namespace
+// The rows of one buffer, samples 0 ... maxval rescaled to 0 ... 255.
+struct buffer_rows
+{
+    const std::uint8_t* pixels;
+    int width;
+    int maxval;
+    JSAMPLE rescale[256];
+};
 
-int write_page_jpeg(
-    int width, int height, int maxval, int format, const std::uint8_t* pixels, std::FILE* out)
+void buffer_row(const void* context, int y, std::uint8_t* rgb)
+{
+    const auto* b = static_cast<const buffer_rows*>(context);
+    const std::size_t n = std::size_t(b->width) * 3;
+    const std::uint8_t* at = b->pixels + std::size_t(y) * n;
+    for (std::size_t i = 0; i < n; ++i)
+        rgb[i] = b->rescale[at[i] > b->maxval ? b->maxval : at[i]];
+}
+
+bool usable_size(int width, int height)
 {
     // libjpeg's own limit is 65500 per side; a page bitmap is at most 32767.
-    if (format != kPageJpegFormatP6 || !pixels || !out || width <= 0 || height <= 0 ||
-        width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION || maxval < 1 || maxval > 255)
+    return width > 0 && height > 0 && width <= JPEG_MAX_DIMENSION && height <= JPEG_MAX_DIMENSION;
+}
+
+} // namespace
+
+int write_page_jpeg_rows(
+    int width, int height, page_jpeg_row_source source, const void* context, std::FILE* out)
+{
+    if (!source || !out || !usable_size(width, height))
         return -1;
 
     jpeg_compress_struct cinfo{};
@@ -93,7 +106,18 @@ int write_page_jpeg(
     err.pub.output_message = no_message;
     err.pub.emit_message = no_emit;
 
-    const int result = compress(width, height, maxval, pixels, out, &cinfo, &err);
+    const int result = compress(width, height, source, context, out, &cinfo, &err);
     jpeg_destroy_compress(&cinfo);
     return result;
+}
+
+int write_page_jpeg(
+    int width, int height, int maxval, int format, const std::uint8_t* pixels, std::FILE* out)
+{
+    if (format != kPageJpegFormatP6 || !pixels || maxval < 1 || maxval > 255)
+        return -1;
+    buffer_rows rows{pixels, width, maxval, {}};
+    for (int i = 0; i <= maxval; ++i)
+        rows.rescale[i] = JSAMPLE((maxval / 2 + i * 255) / maxval);
+    return write_page_jpeg_rows(width, height, buffer_row, &rows, out);
 }

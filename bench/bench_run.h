@@ -2,6 +2,7 @@
 // generated benchmark document.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +14,18 @@
 
 namespace bench {
 
+// What one run of a program took: wall time in seconds (negative when it failed) and its peak
+// resident memory in megabytes.
+struct run_figures
+{
+    double secs = -1;
+    double peak_mb = 0;
+};
+
 // Runs the program with its arguments, standard output and error to /dev/null and the settings
-// in config_home; the wall time in seconds, or a negative value when it failed.
-inline double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+// in config_home; its wall time and peak memory.
+inline run_figures measured_run(const std::vector<std::string>& args,
+                                const std::string& config_home)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -31,10 +41,20 @@ inline double timed_run(const std::vector<std::string>& args, const std::string&
         std::_Exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    run_figures f;
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
+    f.secs = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
+    f.peak_mb = double(usage.ru_maxrss) / 1024; // ru_maxrss is in kilobytes on Linux
+    return f;
+}
+
+// The wall time in seconds of measured_run, or a negative value when the run failed.
+inline double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+{
+    return measured_run(args, config_home).secs;
 }
 
 // The best time of `runs` runs; negative as soon as one run fails.

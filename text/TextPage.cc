@@ -172,10 +172,6 @@ void TextWord::addChar(double x, double /*y*/, double dx, double /*dy*/, Unicode
 {
     if (text.empty())
         xMin = x;
-    if (text.size() == text.capacity()) { // grow in steps of 16 characters
-        text.reserve(text.size() + 16);
-        xRight.reserve(text.size() + 16);
-    }
     text.push_back(u);
     xRight.push_back(x + dx);
     xMax = x + dx;

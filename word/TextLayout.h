@@ -110,6 +110,8 @@ public:
 
     // True when the state's font is gfxFont and the effective scalings differ by less than 0.01.
     bool matches(pdfr::GfxState* state) const;
+    // The same test on a font and an effective scaling.
+    bool matches(const pdfr::GfxFont* font, double scaling) const;
 
     std::shared_ptr<pdfr::GfxFont> gfxFont; // may be null
     double horizScaling = 1.0;
@@ -308,6 +310,10 @@ public:
     void setFontTable(const RtfFontRow* table) { fontTable_ = table; }
     const RtfFontRow* fontTable() const { return fontTable_; }
 
+    // The record updateFont takes for a font (null: no font) at an effective horizontal
+    // scaling: the first of `fonts` that matches, found through an index; null when none does.
+    TextFontInfo* findFont(const pdfr::GfxFont* font, double scaling) const;
+
     // ---- arena ----
     TextFontInfo* newFont(const TextFontInfo& proto);
     TextWord*
@@ -420,6 +426,9 @@ private:
     std::deque<TextFlow> flowPool_;
     // addWord's index of the word list by (xMin, yMin); see indexedInsert.
     std::multimap<std::pair<double, double>, TextWord*> wordIndex_;
+    // findFont's index of `fonts`: (font address, horizontal scaling) to the record's place in
+    // `fonts`. A page of many forms, each with a font of its own, makes a record per form.
+    std::multimap<std::pair<std::uintptr_t, double>, std::size_t> fontIndex_;
     TextWord* indexHead_ = nullptr;
     TextWord* indexLast_ = nullptr;
     bool wordIndexOff_ = false;

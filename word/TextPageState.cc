@@ -92,19 +92,34 @@ TextFontInfo::TextFontInfo(pdfr::GfxState* state)
 
 bool TextFontInfo::matches(pdfr::GfxState* state) const
 {
-    return state->getFont() == gfxFont &&
-           std::fabs(effectiveScaling(state) - horizScaling) < kScalingMatch;
+    return matches(state->getFont().get(), effectiveScaling(state));
+}
+
+bool TextFontInfo::matches(const pdfr::GfxFont* font, double scaling) const
+{
+    return font == gfxFont.get() && std::fabs(scaling - horizScaling) < kScalingMatch;
+}
+
+TextFontInfo* TextPage::findFont(const pdfr::GfxFont* f, double scaling) const
+{
+    if (std::isnan(scaling))
+        return nullptr; // no scaling is within kScalingMatch of it
+    // The window is twice the match distance wide on each side, so rounding at its ends never
+    // leaves a matching record out; every record in it is tested as the scan would.
+    // updateFont makes a record only when none is that close, so the window holds few records.
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(f);
+    const auto end = fontIndex_.upper_bound({key, scaling + 2 * kScalingMatch});
+    std::size_t first = fonts.size();
+    for (auto it = fontIndex_.lower_bound({key, scaling - 2 * kScalingMatch}); it != end; ++it)
+        if (it->second < first && fonts[it->second]->matches(f, scaling))
+            first = it->second;
+    return first < fonts.size() ? fonts[first] : nullptr;
 }
 
 void TextPage::updateFont(pdfr::GfxState* state)
 {
     tk_log(3, "TextPage::updateFont ");
-    font = nullptr;
-    for (TextFontInfo* f : fonts)
-        if (f->matches(state)) {
-            font = f;
-            break;
-        }
+    font = findFont(state->getFont().get(), effectiveScaling(state));
     if (!font)
         font = newFont(TextFontInfo(state));
 

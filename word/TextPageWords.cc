@@ -18,6 +18,11 @@ TextFontInfo* TextPage::newFont(const TextFontInfo& proto)
 {
     fontPool_.push_back(std::make_unique<TextFontInfo>(proto));
     TextFontInfo* f = fontPool_.back().get();
+    // A scaling that is not a number matches nothing and would break the index's order.
+    if (!std::isnan(f->horizScaling))
+        fontIndex_.emplace(
+            std::make_pair(reinterpret_cast<std::uintptr_t>(f->gfxFont.get()), f->horizScaling),
+            fonts.size());
     fonts.push_back(f);
     return f;
 }
@@ -172,6 +177,7 @@ void TextPage::clear()
     curWord = nullptr;
     tk_log(3, "Right before deleteGList");
     fonts.clear();
+    fontIndex_.clear();
     tk_log(3, "Right after deleteGList");
     flowPool_.clear();
     blockPool_.clear();

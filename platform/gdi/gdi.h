@@ -270,6 +270,9 @@ public:
     std::vector<std::uint8_t> dib_bits(int bit_count) const;
     // The pixels as top-down rows of red, green, blue without padding (the JPEG writer's rows).
     std::vector<std::uint8_t> rgb_rows() const;
+    // Row y (0 is the top) of those rows into `out`, width × 3 bytes; nothing when y is outside
+    // or the surface is not created.
+    void rgb_row(int y, std::uint8_t* out) const;
 
     // The pixel at (x, y), or 0xFFFFFFFF outside or uncreated.
     std::uint32_t pixel(int x, int y) const;

@@ -325,18 +325,23 @@ std::vector<std::uint8_t> Surface::rgb_rows() const
     std::vector<std::uint8_t> out;
     if (!image_)
         return out;
-    const std::int64_t w = image_->width(), h = image_->height();
-    out.resize(std::size_t(w * h * 3));
-    std::uint8_t* o = out.data();
-    for (std::int64_t y = 0; y < h; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(image_->constScanLine(int(y)));
-        for (std::int64_t x = 0; x < w; ++x) {
-            *o++ = std::uint8_t(qRed(in[x]));
-            *o++ = std::uint8_t(qGreen(in[x]));
-            *o++ = std::uint8_t(qBlue(in[x]));
-        }
-    }
+    const std::size_t row = std::size_t(image_->width()) * 3;
+    out.resize(row * std::size_t(image_->height()));
+    for (int y = 0; y < image_->height(); ++y)
+        rgb_row(y, out.data() + std::size_t(y) * row);
     return out;
+}
+
+void Surface::rgb_row(int y, std::uint8_t* out) const
+{
+    if (!image_ || y < 0 || y >= image_->height())
+        return;
+    const QRgb* in = reinterpret_cast<const QRgb*>(image_->constScanLine(y));
+    for (int x = 0; x < image_->width(); ++x) {
+        *out++ = std::uint8_t(qRed(in[x]));
+        *out++ = std::uint8_t(qGreen(in[x]));
+        *out++ = std::uint8_t(qBlue(in[x]));
+    }
 }
 
 } // namespace gdi

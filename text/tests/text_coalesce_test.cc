@@ -173,3 +173,30 @@ TEST(CoalesceClear, ClearForgetsThePage)
 }
 
 } // namespace
+
+namespace {
+
+// A word of 100,000 characters: its arrays must grow by a factor, not by a fixed step (steps of
+// 16 characters made 6,250 copies of an ever longer word, a quadratic run on one long word).
+TEST(WordGrowth, ALongWordGrowsItsArraysGeometricallyNotSixteenAtATime)
+{
+    HandPage p;
+    p.state.fontSize = 10;
+    TextWord word(p.state, 0, 100, 0, nullptr, 10);
+    constexpr int kChars = 100000;
+    constexpr int kMostGrowths = 64; // a factor of 1.5 needs 29 for 100,000
+    int textGrowths = 0, rightGrowths = 0;
+    for (int i = 0; i < kChars; ++i) {
+        const std::size_t text = word.text.capacity(), right = word.xRight.capacity();
+        word.addChar(i * 5.0, 100, 5, 0, u'a');
+        textGrowths += word.text.capacity() != text;
+        rightGrowths += word.xRight.capacity() != right;
+    }
+    ASSERT_EQ(word.len(), kChars);
+    EXPECT_DOUBLE_EQ(word.xRight.back(), kChars * 5.0);
+    EXPECT_DOUBLE_EQ(word.xMax, kChars * 5.0);
+    EXPECT_LE(textGrowths, kMostGrowths);
+    EXPECT_LE(rightGrowths, kMostGrowths);
+}
+
+} // namespace

@@ -321,6 +321,71 @@ TEST_F(GfxDisplay, MarkedContentCarriesAcrossPagesButNotDocuments)
     EXPECT_FALSE(pdfr::markedContentStack.verticalText());
 }
 
+TEST_F(GfxDisplay, UnbalancedMarkedContentInAFormDrawnManyTimesIsBounded)
+{
+    // A form opening two levels without closing them, drawn 10,000 times: 20,000 levels open,
+    // of which only the bound is stored.
+    pdfr::PDFDoc doc(fixture("hostile-marked-unbalanced.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    pdfr::TraceDev dev;
+    doc.displayPage(&dev, 1, 72, 0, false);
+    EXPECT_EQ(pdfr::markedContentStack.size(), 20000u);
+    EXPECT_EQ(pdfr::markedContentStack.entries().size(), pdfr::MarkedContentStack::kMaxDepth);
+    EXPECT_EQ(dev.lines().back(), "endPage") << "the page after the forms is still drawn";
+    pdfr::markedContentStack.clear();
+}
+
+// Levels beyond the bound are counted, and the EMC that closes one takes it off the count, so
+// the stored levels below are closed by their own EMC.
+TEST(MarkedContentStack, LevelsBeyondTheBoundAreCountedAndClosedFirst)
+{
+    constexpr std::size_t kMax = pdfr::MarkedContentStack::kMaxDepth;
+    auto level = [](const char* tag, bool vertical) {
+        pdfr::MarkedContentEntry e;
+        e.count = vertical ? 2 : 1;
+        e.tag = tag;
+        e.verticalPointText = vertical;
+        return e;
+    };
+    const struct
+    {
+        const char* name;
+        std::size_t below;  // plain levels opened first
+        bool verticalTop;   // then one vertical PointText
+        std::size_t beyond; // then plain levels past the bound
+        std::size_t closed; // then this many EMC
+        std::size_t size;   // levels open afterwards
+        std::size_t stored; // of which stored
+        bool vertical;      // text vertical afterwards
+    } cases[] = {
+        {"within the bound", 3, true, 0, 1, 3, 3, false},
+        {"at the bound, a vertical level on top", kMax - 1, true, 0, 0, kMax, kMax, true},
+        {"beyond: the counted levels close first", kMax - 1, true, 5, 5, kMax, kMax, true},
+        {"beyond, then into the stored levels", kMax - 1, true, 5, 6, kMax - 1, kMax - 1, false},
+        {"more EMC than levels", 2, false, 0, 9, 0, 0, false},
+        {"a vertical level past the bound is not stored", kMax, true, 0, 0, kMax + 1, kMax, false},
+    };
+    for (const auto& c : cases) {
+        pdfr::MarkedContentStack stack;
+        for (std::size_t i = 0; i < c.below; ++i)
+            stack.push(level("Span", false));
+        stack.push(level("PointText", c.verticalTop));
+        stack.pop(); // a balanced pair on the way leaves nothing
+        stack.push(level("PointText", c.verticalTop));
+        for (std::size_t i = 0; i < c.beyond; ++i)
+            stack.push(level("Span", false));
+        for (std::size_t i = 0; i < c.closed; ++i)
+            stack.pop();
+        EXPECT_EQ(stack.size(), c.size) << c.name;
+        EXPECT_EQ(stack.entries().size(), c.stored) << c.name;
+        EXPECT_EQ(stack.verticalText(), c.vertical) << c.name;
+        EXPECT_EQ(stack.empty(), c.size == 0) << c.name;
+        stack.clear();
+        EXPECT_TRUE(stack.empty()) << c.name;
+        EXPECT_FALSE(stack.verticalText()) << c.name;
+    }
+}
+
 TEST_F(GfxDisplay, EveryFixtureTracesWithoutACrash)
 {
     int traced = 0;

@@ -289,3 +289,32 @@ TEST_F(Documents, TreeShapesAndInheritedAttributes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documents, MediaBoxWithoutAreaFallsBackToTheInheritedBox)
+{
+    // A box without area would give a page of no size and lose its text; it counts as missing.
+    pdfr::PDFDoc doc(fixture("hostile-media-empty.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    ASSERT_EQ(doc.getNumPages(), 4);
+    const struct
+    {
+        const char* box; // as the page writes it
+        PDFRectangle expected;
+    } cases[] = {
+        {"[0 0 0 0]", PDFRectangle(0, 0, 612, 792)},
+        {"[0 0 0 792]", PDFRectangle(0, 0, 612, 792)},
+        {"[0 300 612 300]", PDFRectangle(0, 0, 612, 792)},
+        {"[0 0 0 0] under a Pages node of [0 0 300 400]", PDFRectangle(0, 0, 300, 400)},
+    };
+    int page = 0;
+    for (const auto& c : cases) {
+        pdfr::Page* p = doc.getPage(++page);
+        ASSERT_NE(p, nullptr) << c.box;
+        EXPECT_EQ(*p->getMediaBox(), c.expected) << c.box;
+        EXPECT_EQ(*p->getBox(), c.expected) << c.box;
+    }
+}
+
+} // namespace

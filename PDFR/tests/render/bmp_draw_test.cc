@@ -9,6 +9,7 @@
 
 #include "PDFR/CBmpProc.h"
 #include "PDFR/tests/render/jpeg_decode.h"
+#include "PDFR/write_page_jpeg.h"
 #include "TK/tk_except.h"
 
 namespace {
@@ -296,6 +297,34 @@ TEST(PageBitmap, TextSurvivesHostileArguments)
     page.DrawText(10, 40, u"x", 1, std::string(400, 'f').c_str(), 10, -20, false, false, kRed, kRed,
                   0, 0, false);
     SUCCEED();
+}
+
+// The page goes to the JPEG writer row by row from the surface; the file is the one the whole
+// picture in the writer's layout gives.
+TEST(PageBitmap, SaveJpegStreamsTheRowsOfTheWholePicture)
+{
+    CBmpProc page;
+    make_page(page, 45, 30);
+    const gdi::Rect band{5, 3, 40, 11};
+    page.FillRect(kRed, &band);
+    page.DrawLines(0, 29, 44, 0, 3, 0, kBlue);
+    std::FILE* saved = std::tmpfile();
+    std::FILE* whole = std::tmpfile();
+    ASSERT_TRUE(saved && whole);
+    ASSERT_EQ(page.SaveJpeg(saved, 24), 1);
+    const std::vector<std::uint8_t> rgb = page.m_hBitmap.rgb_rows();
+    ASSERT_EQ(write_page_jpeg(45, 30, 255, kPageJpegFormatP6, rgb.data(), whole), 0);
+    auto bytes = [](std::FILE* f) {
+        std::string b;
+        std::rewind(f);
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            b += char(c);
+        std::fclose(f);
+        return b;
+    };
+    const std::string a = bytes(saved), b = bytes(whole);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << a.size() << " bytes against " << b.size();
 }
 
 TEST(PageBitmap, SaveJpegWritesTheTopRowFirst)

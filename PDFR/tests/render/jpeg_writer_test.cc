@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "PDFR/tests/render/jpeg_decode.h"
@@ -100,6 +101,62 @@ TEST(PageJpeg, WriteErrorIsReportedAndTheProcessLives)
     const unsigned char white[] = {255, 255, 255};
     EXPECT_EQ(write_page_jpeg(1, 1, 255, kPageJpegFormatP6, white, full), -1)
         << "a small picture fails at the final flush";
+    std::fclose(full);
+}
+
+std::string file_bytes(std::FILE* f)
+{
+    std::string bytes;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        bytes += char(c);
+    return bytes;
+}
+
+// The rows of a buffer, handed out one by one, with the rows asked for in order.
+struct counted_rows
+{
+    const std::vector<unsigned char>* rgb;
+    int width;
+    mutable std::vector<int> asked;
+    static void row(const void* context, int y, std::uint8_t* out)
+    {
+        const auto* self = static_cast<const counted_rows*>(context);
+        self->asked.push_back(y);
+        const std::size_t n = std::size_t(self->width) * 3;
+        std::copy_n(self->rgb->data() + std::size_t(y) * n, n, out);
+    }
+};
+
+// Rows handed over one at a time make the very file the whole buffer makes, each row asked
+// for once, top first; a write error fails as with the buffer.
+TEST(PageJpeg, RowByRowWritesTheFileOfTheWholeBuffer)
+{
+    const int w = 37, h = 23;
+    std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>((i * 37) ^ (i >> 5));
+    std::FILE* whole = std::tmpfile();
+    std::FILE* rows = std::tmpfile();
+    ASSERT_TRUE(whole && rows);
+    ASSERT_EQ(write_page_jpeg(w, h, 255, kPageJpegFormatP6, rgb.data(), whole), 0);
+    counted_rows source{&rgb, w, {}};
+    ASSERT_EQ(write_page_jpeg_rows(w, h, counted_rows::row, &source, rows), 0);
+    const std::string a = file_bytes(whole), b = file_bytes(rows);
+    std::fclose(whole);
+    std::fclose(rows);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << a.size() << " bytes against " << b.size();
+    ASSERT_EQ(source.asked.size(), std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(source.asked[std::size_t(y)], y);
+
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (!full)
+        return;
+    counted_rows again{&rgb, w, {}};
+    EXPECT_EQ(write_page_jpeg_rows(w, h, counted_rows::row, &again, full), -1);
+    EXPECT_EQ(write_page_jpeg_rows(w, h, nullptr, &again, full), -1) << "no row source";
     std::fclose(full);
 }
 

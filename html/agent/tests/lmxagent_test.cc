@@ -477,3 +477,30 @@ TEST_F(LmxAgent, ADamagedJpegPictureConvertsWithoutLibraryWarnings)
 }
 
 } // namespace
+
+namespace {
+
+// A media box without area counts as missing: the page is the default 612 x 792 (850 x 1100
+// pixels at 100 dpi) with its text; under a Pages node with a box, the page takes that box.
+TEST_F(LmxAgent, MediaBoxWithoutAreaGivesTheDefaultPageAndItsText)
+{
+    const fs::path out = dir / "media";
+    const run_result r =
+        run({"--single", "--src=" + fixture("hostile-media-empty.pdf"), "--dest=" + out.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string index = read_file(out / "index.html");
+    for (const char* word : {"Nothing", "Narrow", "Flat", "Inner"})
+        EXPECT_NE(index.find(word), std::string::npos) << word;
+    const struct
+    {
+        const char* picture;
+        std::pair<int, int> size;
+    } pages[] = {{"page_001.jpg", {850, 1100}},
+                 {"page_002.jpg", {850, 1100}},
+                 {"page_003.jpg", {850, 1100}},
+                 {"page_004.jpg", {417, 556}}};
+    for (const auto& p : pages)
+        EXPECT_EQ(jpeg_size(read_file(out / p.picture)), p.size) << p.picture;
+}
+
+} // namespace

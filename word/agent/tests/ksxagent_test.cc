@@ -233,3 +233,27 @@ TEST_F(KsxAgent, ADamagedJpegPictureConvertsWithoutLibraryWarnings)
 }
 
 } // namespace
+
+namespace {
+
+// A media box without area counts as missing: the page is the default 612 x 792 points with its
+// text; under a Pages node with a box of 300 x 400, the page takes that box.
+TEST_F(KsxAgent, MediaBoxWithoutAreaGivesTheDefaultPageAndItsText)
+{
+    const run_result r = run(
+        {"--src=" + fixture("hostile-media-empty.pdf"), "--dest=" + (dir / "media.doc").string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string doc = read_file(dir / "media.doc");
+    auto count_of = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    for (const char* word : {"Nothing", "Narrow", "Flat", "Inner"})
+        EXPECT_NE(doc.find(word), std::string::npos) << word;
+    EXPECT_EQ(count_of("\\pgwsxn12240\\pghsxn15840"), 3u) << "three pages of 612 x 792";
+    EXPECT_EQ(count_of("\\pgwsxn6000\\pghsxn8000"), 1u) << "one page of 300 x 400";
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include "PDFR/GfxFont.h"
@@ -468,6 +469,50 @@ TEST_F(FontRecords, AverageWidthNamesAndTheType3Size)
     EXPECT_NEAR(p.page.fontSize, 10 * 1.5 * 2, 1e-9);
     EXPECT_EQ(p.page.font->avgWidth, 0); // no average for Type 3 fonts
     EXPECT_NEAR(p.page.font->minSpaceWidth, 0.15, 1e-12);
+}
+
+// updateFont finds a record through an index; on any sequence of fonts and scalings it must
+// take the record the scan of the page's records from the first would take. Scalings on a grid
+// of 0.002 make records 0.01 apart, so that a scaling between two matches both and only the
+// first made is right (a nearest-record index fails here).
+TEST_F(FontRecords, IndexedLookupTakesTheRecordTheScanFromTheFirstTakes)
+{
+    std::shared_ptr<pdfr::GfxFont> f1 = dict->lookup("F1");
+    std::shared_ptr<pdfr::GfxFont> f2 = dict->lookup("F2");
+    ASSERT_TRUE(f1 && f2);
+    const std::shared_ptr<pdfr::GfxFont> fonts[] = {nullptr, f1, f2};
+    std::size_t twoMatched = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        std::mt19937 rng(seed);
+        StatePage p;
+        for (int step = 0; step < 600; ++step) {
+            p.state.setFont(fonts[rng() % 3], 10);
+            // Mostly near 1 on the grid; sometimes far off, or not a number.
+            const unsigned pick = rng() % 20;
+            const double scaling = pick == 0   ? std::nan("")
+                                   : pick == 1 ? 50.0 + int(rng() % 5)
+                                               : 0.97 + 0.002 * int(rng() % 30);
+            p.state.setHorizScaling(scaling);
+            TextFontInfo* scanned = nullptr;
+            int matching = 0;
+            for (TextFontInfo* f : p.page.fonts)
+                if (f->matches(&p.state)) {
+                    scanned = scanned ? scanned : f;
+                    ++matching;
+                }
+            twoMatched += matching > 1;
+            const std::size_t before = p.page.fonts.size();
+            p.page.updateFont(&p.state);
+            if (scanned) {
+                ASSERT_EQ(p.page.font, scanned) << "seed " << seed << " step " << step;
+                ASSERT_EQ(p.page.fonts.size(), before);
+            } else {
+                ASSERT_EQ(p.page.fonts.size(), before + 1) << "seed " << seed << " step " << step;
+                ASSERT_EQ(p.page.font, p.page.fonts.back());
+            }
+        }
+    }
+    EXPECT_GT(twoMatched, 0u) << "the sequences never met a scaling matching two records";
 }
 
 // Code 127 is DEL only as a one-byte code of a simple font, or as the Unicode value U+007F:

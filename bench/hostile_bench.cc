@@ -1,0 +1,106 @@
+// Hostile but readable pages: each agent and its poppler-utils peer on the one-page documents of
+// bench/hostile_pages.py, in one run, with the time and the peak memory of each. The goals:
+// Mirabond on one word of 400,000 characters and Kestrine on 100,000 form drawings with a font
+// each at most 20 times their peer's time; Kestrine on a page of 14,400 points square under
+// 1 GB (the page bitmap alone is 0.8 GB).
+//
+//   hostile_bench [scale]   (scale < 1 shrinks the counts, for a quick look)
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kTimeGoal = 20;     // × the peer's time on the same page
+constexpr double kMemoryGoal = 1024; // MB of peak memory
+
+enum class Goal { None, Time, Memory };
+
+struct Run
+{
+    const char* page;
+    const char* agent; // "mrx" or "ksx"
+    const char* peer;  // "pdftotext" (-layout) or "pdftoppm" (-r 72)
+    Goal goal;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::cout.imbue(std::locale::classic());
+    const std::string scale = argc > 1 ? argv[1] : "1";
+    const fs::path dir =
+        fs::temp_directory_path() / ("hostile_bench." + std::to_string(::getpid()));
+    fs::create_directories(dir / "config");
+    const std::string gen = "python3 '" + std::string(MW_SOURCE_DIR) +
+                            "/bench/hostile_pages.py' '" + dir.string() + "' " + scale;
+    if (std::system(gen.c_str()) != 0) {
+        std::cerr << "cannot generate the hostile pages\n";
+        fs::remove_all(dir);
+        return 1;
+    }
+    const std::string config = (dir / "config").string();
+    const Run runs[] = {
+        {"long-word.pdf", "mrx", "pdftotext", Goal::Time},
+        {"form-fonts.pdf", "ksx", "pdftoppm", Goal::Time},
+        {"huge-page.pdf", "ksx", "pdftoppm", Goal::Memory},
+        {"marked-forms.pdf", "ksx", "pdftoppm", Goal::None},
+        {"marked-forms.pdf", "mrx", "pdftotext", Goal::None},
+    };
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(2);
+    bool met = true;
+    for (const Run& r : runs) {
+        const std::string pdf = (dir / r.page).string();
+        const bool text_peer = std::string(r.peer) == "pdftotext";
+        const std::vector<std::string> peer =
+            text_peer
+                ? std::vector<std::string>{"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}
+                : std::vector<std::string>{"pdftoppm", "-r", "72",
+                                           "-jpeg",    pdf,  (dir / "ref").string()};
+        const bench::run_figures ref = bench::measured_run(peer, config);
+        const bool mrx = std::string(r.agent) == "mrx";
+        const std::string agent = mrx ? MRX_AGENT_PATH : KSX_AGENT_PATH;
+        const std::string dest = (dir / (mrx ? "out.txt" : "out.rtf")).string();
+        const bench::run_figures ours =
+            bench::measured_run({agent, "--src=" + pdf, "--dest=" + dest}, config);
+
+        out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r 72 ") << ref.secs
+            << " s, " << ref.peak_mb << " MB\n";
+        out << "  " << (mrx ? "mrxagent " : "ksxagent ") << ours.secs << " s, " << ours.peak_mb
+            << " MB";
+        if (ours.secs < 0 || ref.secs <= 0) {
+            out << ", a run failed\n";
+            met = met && r.goal == Goal::None;
+            continue;
+        }
+        const double ratio = ours.secs / ref.secs;
+        out << ", " << ratio << " x the time";
+        if (r.goal == Goal::Time) {
+            out << (ratio <= kTimeGoal ? " (goal met)" : " (goal NOT met)");
+            met = met && ratio <= kTimeGoal;
+        } else if (r.goal == Goal::Memory) {
+            out << (ours.peak_mb < kMemoryGoal ? " (memory goal met)" : " (memory goal NOT met)");
+            met = met && ours.peak_mb < kMemoryGoal;
+        }
+        out << "\n";
+    }
+    out << (met ? "every goal met: " : "goal missed: ") << "time at most " << kTimeGoal
+        << " x the peer, peak memory under " << kMemoryGoal << " MB\n";
+    std::cout << out.str();
+    fs::remove_all(dir);
+    return met ? 0 : 1;
+}

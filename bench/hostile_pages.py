@@ -1,0 +1,79 @@
+"""Writes the one-page documents of hostile_bench into OUTDIR:
+
+  long-word.pdf     one word of 400,000 characters
+  form-fonts.pdf    forms each drawing the next ten times, 100,000 drawings in all; the last
+                    form has a font of its own (a direct dictionary), so every drawing makes one
+  huge-page.pdf     a page of 14,400 points square with some text and rules
+  marked-forms.pdf  the same 100,000 drawings, the last form opening marked content ("BMC")
+                    it never closes
+
+Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a quick look)
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "testdata"))
+sys.path.insert(0, os.path.join(HERE, "..", "testdata", "fixtures"))
+from pdfgen import Pdf, base14_fonts  # noqa: E402
+from hostile_inputs import fan_out  # noqa: E402
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+
+
+def long_word(path, scale):
+    count = max(1, int(400000 * scale))
+    doc = Pdf()
+    res = "<< /Font %s >>" % base14_fonts(doc, {"F1": "Courier"})
+    # Courier at 0.05 points: 0.03 points a character, 12,000 points for the whole word.
+    word = "".join("abcdefghij"[i % 10] for i in range(count))
+    doc.page("BT /F1 0.05 Tf 20 400 Td (%s) Tj ET" % word, res,
+             media="0 0 %d 792" % int(count * 0.03 + 40))
+    doc.write(path)
+
+
+def levels_for(drawings):
+    """Levels of forms drawing the next ten times that make at least `drawings` drawings."""
+    levels, total = 1, 1
+    while total < drawings:
+        levels += 1
+        total = total * 10 + 1
+    return levels
+
+
+def form_page(path, drawings, leaf_res, leaf_body):
+    doc = Pdf()
+    top = fan_out(doc, levels_for(drawings), leaf_res, leaf_body)
+    doc.page("/N Do BT /F1 12 Tf 72 600 Td (After the forms) Tj ET",
+             "<< /XObject << /N %d 0 R >> /Font %s >>"
+             % (top, base14_fonts(doc, {"F1": "Helvetica"})))
+    doc.write(path)
+
+
+def huge_page(path):
+    side = 14400
+    doc = Pdf()
+    res = "<< /Font %s >>" % base14_fonts(doc, {"F1": "Helvetica"})
+    out = []
+    for i in range(10):
+        y = side - 200 - i * 1400
+        out.append("BT /F1 48 Tf 200 %d Td (Row %d of a page 200 inches square) Tj ET" % (y, i))
+        out.append("2 w 200 %d m %d %d l S" % (y - 20, side - 200, y - 20))
+    doc.page("\n".join(out), res, media="0 0 %d %d" % (side, side))
+    doc.write(path)
+
+
+def main():
+    outdir = sys.argv[1]
+    scale = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
+    os.makedirs(outdir, exist_ok=True)
+    drawings = max(10, int(100000 * scale))
+    long_word(os.path.join(outdir, "long-word.pdf"), scale)
+    form_page(os.path.join(outdir, "form-fonts.pdf"), drawings,
+              "<< /Font << /F1 %s >> >>" % HELVETICA, "BT /F1 12 Tf 72 700 Td (x) Tj ET")
+    huge_page(os.path.join(outdir, "huge-page.pdf"))
+    form_page(os.path.join(outdir, "marked-forms.pdf"), drawings, "<< >>", "/Open BMC")
+
+
+if __name__ == "__main__":
+    main()
