@@ -60,13 +60,24 @@ double pdf_width_getter::get_width(std::string_view text)
 {
     const std::string bytes(text);
     tk_log(1, "pdf_width_getter::get_width(%s)", bytes.c_str());
+    return measure(gdi::decode_ansi(text));
+}
+
+double pdf_width_getter::get_width(std::u16string_view text)
+{
+    tk_log(1, "pdf_width_getter::get_width(%d UTF-16 units)", int(text.size()));
+    return measure(text);
+}
+
+double pdf_width_getter::measure(std::u16string_view text)
+{
     if (text.empty())
         return 0;
     if (!font_) // the device context's default font
         font_ = gdi::Font::create(gdi::system_logfont());
     if (!font_)
         return 0;
-    return double(font_->extent_ansi(text).cx) / gdi::kScreenDpi;
+    return double(font_->extent(text).cx) / gdi::kScreenDpi;
 }
 
 double pdf_width_getter::get_pixelsX()

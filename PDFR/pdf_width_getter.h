@@ -23,6 +23,10 @@ public:
     // The width in inches of ANSI code-page text in the current font (the system font before any
     // set_font). An empty text is 0.
     double get_width(std::string_view text);
+    // The width in inches of UTF-16 text in the current font. Characters the font lacks are
+    // measured in the font the system falls back to for them (CJK, Cyrillic, ...), as a browser
+    // draws them.
+    double get_width(std::u16string_view text);
     // Screen pixels per point: 96 / 72.
     double get_pixelsX();
 
@@ -30,6 +34,8 @@ public:
     int font_height() const { return logfont_.lfHeight; }
 
 private:
+    double measure(std::u16string_view text);
+
     std::unique_ptr<gdi::Font> font_;
     gdi::LogFont logfont_;
 };

@@ -89,6 +89,20 @@ bool leavesWord(const TextWord* w, double x)
     return false;
 }
 
+constexpr double kNoFontMinSpace = 0.15; // × size: the smallest blank of a word without a font
+
+// Whether the gap between two horizontal words of a line is a blank: wider than the smallest
+// gap that separates words (the font record's minimum space × size). Words that touch (a font
+// change inside a word, each CJK character shown on its own, a folded script) stay together,
+// as on the page; vertical words are always set apart.
+bool blankBetween(const TextWord* prev, const TextWord* next)
+{
+    if (prev->vertical != 0 || next->vertical != 0)
+        return true;
+    const double minSpace = prev->font ? prev->font->minSpaceWidth : kNoFontMinSpace;
+    return next->xMin - prev->xMax > minSpace * prev->fontSize;
+}
+
 } // namespace
 
 void htm_output_to_file(std::FILE* stream, const char* bytes, int len)
@@ -301,6 +315,7 @@ void TextPage::dump(std::FILE* file, HtmWriteFn fn, HtmDumpContext& ctx)
         for (int i = bullet ? 1 : 0; i < L->len && w; ++i) {
             const char16_t ch = L->text[i];
             if (leavesWord(w, L->xRight[i])) {
+                const TextWord* prev = w;
                 w = w->next;
                 if (w) {
                     closeAll();
@@ -320,7 +335,7 @@ void TextPage::dump(std::FILE* file, HtmWriteFn fn, HtmDumpContext& ctx)
                         out.put("<sup>");
                         closing.push_back("</sup>");
                     }
-                    if (ch != 0x20)
+                    if (ch != 0x20 && blankBetween(prev, w))
                         dumpChar(file, fn, 0x20);
                 }
             }

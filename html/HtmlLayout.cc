@@ -57,6 +57,11 @@ double HtmScreenMetrics::width(std::string_view text)
     return pdf_width_getter::instance().get_width(text);
 }
 
+double HtmScreenMetrics::width(std::u16string_view text)
+{
+    return pdf_width_getter::instance().get_width(text);
+}
+
 double HtmScreenMetrics::pixelsPerPoint()
 {
     return pdf_width_getter::instance().get_pixelsX();
@@ -67,14 +72,23 @@ bool HtmScreenMetrics::isUnderline(double x, double y)
     return pdf_uline_processor::instance().is_underline(x, y);
 }
 
+namespace {
+constexpr char16_t kLastLatin1 = 0xFF; // characters up to this one are measured as their byte
+} // namespace
+
 double wordTextWidth(const TextWord& w, HtmMetrics& metrics)
 {
     metrics.setFont(w.faceName, static_cast<float>(w.fontSize), w.bold, w.italic);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::max(w.len, 0)));
-    for (int i = 0; i < w.len; ++i)
-        bytes += static_cast<char>(w.text[i] & 0xFF);
-    return metrics.width(bytes) * 72;
+    const int n = std::clamp(w.len, 0, static_cast<int>(w.text.size()));
+    const std::u16string_view chars(w.text.data(), static_cast<size_t>(n));
+    // Latin-1 text keeps its byte measure (the same width, and the same output as ever); a
+    // character beyond it has no byte of its own: its low byte would be another character or a
+    // control code of no width, and the line fit would blow the line's size up.
+    if (std::all_of(chars.begin(), chars.end(), [](char16_t c) { return c <= kLastLatin1; })) {
+        std::string bytes(chars.begin(), chars.end());
+        return metrics.width(std::string_view(bytes)) * 72;
+    }
+    return metrics.width(chars) * 72;
 }
 
 namespace {

@@ -45,6 +45,9 @@ public:
     virtual void setFont(const std::string& face, float size, bool bold, bool italic) = 0;
     // Width in inches of a text of ANSI bytes in the selected font.
     virtual double width(std::string_view text) = 0;
+    // Width in inches of UTF-16 text in the selected font, characters it lacks in the font the
+    // system (and a browser) falls back to.
+    virtual double width(std::u16string_view text) = 0;
     // Screen pixels per point.
     virtual double pixelsPerPoint() = 0;
     // Whether a character at device (x, y) is underlined.
@@ -57,12 +60,14 @@ class HtmScreenMetrics : public HtmMetrics
 public:
     void setFont(const std::string& face, float size, bool bold, bool italic) override;
     double width(std::string_view text) override;
+    double width(std::u16string_view text) override;
     double pixelsPerPoint() override;
     bool isUnderline(double x, double y) override;
 };
 
-// Measured width of a word in points: the low bytes of its characters in its face, size, bold
-// and italic.
+// Measured width of a word in points, in its face, size, bold and italic: a word of Latin-1
+// characters as the ANSI bytes of its characters, any other word (Cyrillic, CJK, typographic
+// quotes, ...) as the characters themselves.
 double wordTextWidth(const TextWord& w, HtmMetrics& metrics);
 // The width the line's text takes on the screen, in points: its words, the gaps between them
 // (after a word whose xMax is not 0), a last blank; × (25 / len)^(1/16) for lines of fewer

@@ -86,42 +86,49 @@ protected:
 
 // Every line of the PDF (pdftotext's line boxes at 100 dpi) against the block the browser laid
 // out with the same text: left edge within 2 pixels, top within 4, width within 0.85 to 1.10 of
-// the PDF's, for at least 95 % of the lines.
+// the PDF's, for at least 95 % of the lines. Lines in scripts beyond Latin-1 (Cyrillic capitals,
+// whose low bytes are control codes; CJK characters, which the browser draws in a fallback
+// font) are measured as the characters they are, so their sizes fit too.
 TEST_F(Browser, LinesStandWhereThePdfHasThem)
 {
-    convert("html-lines.pdf");
-    const std::string site = testsupport::shell_quote((dir / "site").string());
-    const std::vector<box> html = boxes(probe("measure " + site + " page_001.html"));
-    if (skipped)
-        GTEST_SKIP() << "no chromium installed";
-    const std::vector<box> pdf =
-        boxes(probe("pdflines " + testsupport::shell_quote(fixture("html-lines.pdf")) + " 1"));
-    ASSERT_GE(pdf.size(), 20u);
+    const char* const documents[] = {"html-lines.pdf", "html-cyrillic.pdf", "html-cjk.pdf"};
+    for (const char* name : documents) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir / "site");
+        convert(name);
+        const std::string site = testsupport::shell_quote((dir / "site").string());
+        const std::vector<box> html = boxes(probe("measure " + site + " page_001.html"));
+        if (skipped)
+            GTEST_SKIP() << "no chromium installed";
+        const std::vector<box> pdf =
+            boxes(probe("pdflines " + testsupport::shell_quote(fixture(name)) + " 1"));
+        ASSERT_GE(pdf.size(), 20u);
 
-    int good = 0;
-    std::ostringstream misses;
-    for (const box& p : pdf) {
-        const box* h = nullptr;
-        for (const box& b : html)
-            if (b.text == p.text &&
-                (h == nullptr || std::fabs(b.top - p.top) < std::fabs(h->top - p.top)))
-                h = &b;
-        if (h == nullptr) {
-            misses << "no block for \"" << p.text << "\"\n";
-            continue;
+        int good = 0;
+        std::ostringstream misses;
+        for (const box& p : pdf) {
+            const box* h = nullptr;
+            for (const box& b : html)
+                if (b.text == p.text &&
+                    (h == nullptr || std::fabs(b.top - p.top) < std::fabs(h->top - p.top)))
+                    h = &b;
+            if (h == nullptr) {
+                misses << "no block for \"" << p.text << "\"\n";
+                continue;
+            }
+            const double ratio = h->width / p.width;
+            if (std::fabs(h->left - p.left) <= 2 && std::fabs(h->top - p.top) <= 4 &&
+                ratio >= 0.85 && ratio <= 1.10)
+                ++good;
+            else
+                misses << "\"" << p.text << "\": left " << h->left << " / " << p.left << ", top "
+                       << h->top << " / " << p.top << ", width " << h->width << " / " << p.width
+                       << "\n";
         }
-        const double ratio = h->width / p.width;
-        if (std::fabs(h->left - p.left) <= 2 && std::fabs(h->top - p.top) <= 4 && ratio >= 0.85 &&
-            ratio <= 1.10)
-            ++good;
-        else
-            misses << "\"" << p.text << "\": left " << h->left << " / " << p.left << ", top "
-                   << h->top << " / " << p.top << ", width " << h->width << " / " << p.width
-                   << "\n";
+        EXPECT_GE(good * 100, 95 * static_cast<int>(pdf.size()))
+            << good << " of " << pdf.size() << " lines in place\n"
+            << misses.str();
     }
-    EXPECT_GE(good * 100, 95 * static_cast<int>(pdf.size()))
-        << good << " of " << pdf.size() << " lines in place\n"
-        << misses.str();
 }
 
 // The frameset opens page 1, its next-page button loads page 2, and 200 in the zoom list doubles

@@ -32,6 +32,55 @@ std::vector<std::u16string> analyse(TextPage& page, const char* fixture, double 
     return pageLines(page);
 }
 
+// Which form of its text a word is measured in: Latin-1 words as ANSI bytes (their width and
+// output as ever), words with any character beyond U+00FF as UTF-16 characters, never as their
+// low bytes (U+0418 is not the control code 0x18).
+TEST(HtmlLayout, WordsBeyondLatin1AreMeasuredAsTheirCharacters)
+{
+    class Recording : public FakeMetrics
+    {
+    public:
+        double width(std::string_view text) override
+        {
+            bytes = std::string(text);
+            return FakeMetrics::width(text);
+        }
+        double width(std::u16string_view text) override
+        {
+            chars = std::u16string(text);
+            return FakeMetrics::width(text);
+        }
+        std::string bytes;
+        std::u16string chars;
+    };
+    const struct
+    {
+        const char* name;
+        std::u16string text;
+        std::string bytes;    // what the byte measure gets, "" when not used
+        std::u16string chars; // what the character measure gets, u"" when not used
+    } cases[] = {
+        {"ASCII", u"plain", "plain", u""},
+        {"Latin-1", u"caf\u00e9", "caf\xe9", u""},
+        {"Cyrillic", u"\u0418\u0432\u0430\u043d", "", u"\u0418\u0432\u0430\u043d"},
+        {"CJK", u"\u76ee\u5f55", "", u"\u76ee\u5f55"},
+        {"a typographic quote", u"it\u2019s", "", u"it\u2019s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextPage page;
+        word_layout::loadFixture("page 850 1100\nfont A\nw 100 200 16 x font=A\n", page);
+        TextWord& w = *page.words;
+        w.text.assign(c.text.begin(), c.text.end());
+        w.len = static_cast<int>(c.text.size());
+        Recording m;
+        const double width = wordTextWidth(w, m);
+        EXPECT_EQ(m.bytes, c.bytes);
+        EXPECT_EQ(m.chars, c.chars);
+        EXPECT_DOUBLE_EQ(width, c.text.size() * 16 * 0.5);
+    }
+}
+
 TEST(HtmlLayout, FontTableGivesTheCssFamily)
 {
     struct Case

@@ -91,6 +91,67 @@ TEST(HtmlPage, GoldenPages)
     }
 }
 
+// The text of the page's first line block, tags and line feeds taken out, references kept.
+std::string firstLineText(const std::string& html)
+{
+    const std::string open = "<div class=\"pos\" id=\"_1";
+    const size_t start = html.find('>', html.find(open)) + 1;
+    const std::string inner = html.substr(start, html.find("</div>", start) - start);
+    std::string text;
+    bool inTag = false;
+    for (char c : inner) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag && c != '\n')
+            text += c;
+    }
+    return text;
+}
+
+// A blank goes between two words only where the page has a gap: CJK characters shown one by one
+// in alternating fonts (a word each) stay together, as do a word's pieces in two fonts; a gap
+// wider than the font's smallest space is written as one blank.
+TEST(HtmlPage, TouchingWordsAreWrittenWithoutABlankBetweenThem)
+{
+    const struct
+    {
+        const char* name;
+        const char* words;
+        const char* text;
+    } cases[] = {
+        {"CJK characters in alternating fonts",
+         "w 100 200 16 目 font=A cw=1\n"
+         "w 116 200 16 录 font=B cw=1\n",
+         "&#30446;&#24405;"},
+        {"CJK phrases with a real gap",
+         "w 100 200 16 参 font=A cw=1\n"
+         "w 116 200 16 考 font=B cw=1\n"
+         "w 140 200 16 简 font=A cw=1\n",
+         "&#21442;&#32771; &#31616;"},
+        {"a word's pieces in two fonts",
+         "w 100 200 16 foo font=A\n"
+         "w 124 200 16 bar font=B\n",
+         "foobar"},
+        {"a gap below the smallest space",
+         "w 100 200 16 ab font=A\n"
+         "w 117.5 200 16 cd font=B\n",
+         "abcd"},
+        {"a gap of a space",
+         "w 100 200 16 plain font=A\n"
+         "w 145 200 16 word font=B\n",
+         "plain word"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandDevice d;
+        const std::string html =
+            d.page(std::string("page 850 1100\nfont A min=0.15\nfont B min=0.15\n") + c.words);
+        EXPECT_EQ(firstLineText(html), c.text) << html;
+    }
+}
+
 TEST(HtmlPage, UnderlinedCharactersAreWrappedOneByOne)
 {
     HandDevice d;

@@ -45,6 +45,7 @@ public:
         size = s;
     }
     double width(std::string_view text) override { return text.size() * size * 0.5 / 72.0; }
+    double width(std::u16string_view text) override { return text.size() * size * 0.5 / 72.0; }
     double pixelsPerPoint() override { return 96.0 / 72.0; }
     bool isUnderline(double x, double y) override
     {

@@ -73,6 +73,36 @@ TEST(WidthGetter, WorkerThreadMeasuresAlike)
     EXPECT_DOUBLE_EQ(here, there);
 }
 
+// UTF-16 text is measured as the characters it holds: Latin-1 text as wide as its ANSI bytes,
+// Cyrillic capitals as letters (their low bytes would be control codes of no width), CJK
+// characters a full em each in the font the system falls back to (Arial has none).
+TEST(WidthGetter, Utf16TextIsMeasuredAsItsCharacters)
+{
+    auto getter = std::make_unique<pdf_width_getter>();
+    getter->set_font("Arial", 12, false, false);
+    const double em = 17.0 / 96; // inches: 12 points ask for a 17-pixel em
+    EXPECT_DOUBLE_EQ(getter->get_width(u"Caf\u00e9 na\u00efve"),
+                     getter->get_width("Caf\xe9 na\xefve"));
+    EXPECT_EQ(getter->get_width(u""), 0.0);
+
+    const struct
+    {
+        const char* name;
+        std::u16string text;
+        double minEm, maxEm; // the width's range in ems
+    } cases[] = {
+        {"Cyrillic capitals", u"\u0418\u0412\u0410\u041d", 2.0, 3.2},
+        {"Chinese", u"\u76ee\u5f55\u53c2\u8003", 3.8, 4.2},
+        {"Japanese kana", u"\u30ea\u30b9\u30c8", 2.8, 3.2},
+        {"Hangul", u"\ud55c\uad6d\uc5b4", 2.0, 3.2},
+    };
+    for (const auto& c : cases) {
+        const double w = getter->get_width(c.text);
+        EXPECT_GE(w, c.minEm * em) << c.name;
+        EXPECT_LE(w, c.maxEm * em) << c.name;
+    }
+}
+
 TEST(WidthGetter, OneAtATime)
 {
     auto first = std::make_unique<pdf_width_getter>();
