@@ -114,12 +114,24 @@ TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
 TEST(HtmlDevice, GlyphsBeyondPlainTextAreWrittenAsCharacters)
 {
     {
-        // Code 127 is DEL only in the simple font; glyph 127 of the two-byte font is a katakana.
+        // Glyph 127 of the two-byte font is a katakana; code 127 of the simple font has no
+        // Unicode value and is DEL.
         Displayed d("chars-del.pdf");
         const std::string html = d.show(1);
         EXPECT_NE(html.find("A&#12477;C"), std::string::npos) << html;
         EXPECT_NE(html.find("xy"), std::string::npos) << html;
         EXPECT_EQ(html.find("&#127;"), std::string::npos);
+    }
+    {
+        // Code 127 of a simple font whose ToUnicode names a katakana is that katakana; one whose
+        // ToUnicode names DEL is DEL.
+        Displayed d("chars-del-tounicode.pdf");
+        const std::string html = d.show(1);
+        EXPECT_NE(html.find("A&#12477;C"), std::string::npos) << html;
+        EXPECT_NE(html.find("xy"), std::string::npos) << html;
+        EXPECT_NE(html.find("pq"), std::string::npos) << html;
+        EXPECT_EQ(html.find("&#127;"), std::string::npos);
+        EXPECT_EQ(html.find('\x7f'), std::string::npos);
     }
     {
         Displayed d("chars-control.pdf");
