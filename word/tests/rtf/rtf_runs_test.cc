@@ -233,14 +233,17 @@ TEST(RtfLine, WordInAnotherColourIsAGroup)
     EXPECT_EQ(c.write(), "hello{\\cf101    world }");
 }
 
-TEST(RtfLine, LinkedWordsShareOneField)
-{
-    LineCase c(R"(
+// "go a b c": the links tests mark some of the words.
+constexpr const char* kFourWords = R"(
 w 72 100 10 go
 w 90 100 10 a
 w 100 100 10 b
 w 110 100 10 c
-)");
+)";
+
+TEST(RtfLine, LinkedWordsShareOneField)
+{
+    LineCase c(kFourWords);
     ASSERT_EQ(utf8(c.line->str()), "go a b c");
     Object o(new GooString("http://x/a}b\\c\"d"));
     LinkURI uri(&o, std::nullopt);
@@ -263,12 +266,7 @@ w 110 100 10 c
 
 TEST(RtfLine, LinkedWordWithAnotherTargetClosesTheFieldAndOpensItsOwn)
 {
-    LineCase c(R"(
-w 72 100 10 go
-w 90 100 10 a
-w 100 100 10 b
-w 110 100 10 c
-)");
+    LineCase c(kFourWords);
     Object oa(new GooString("http://x/a")), ob(new GooString("http://x/b"));
     LinkURI a(&oa, std::nullopt), b(&ob, std::nullopt);
     ASSERT_TRUE(a.isOk() && b.isOk());
