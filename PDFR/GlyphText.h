@@ -10,22 +10,18 @@ namespace pdfr {
 
 // The DEL rule: a glyph that stands for the control character DEL adds nothing to a word.
 //
-// Code 127 is DEL only where codes are single bytes of a simple font (Type 1, TrueType,
-// Type 3). In a composite (CID) font the code names a glyph of the font's own collection, and
-// glyph 127 of a subset font is a real character (a katakana, a bullet): only its Unicode
-// value can say it is DEL. A glyph without a Unicode value is written as its code, so there the
-// code stands for the value.
+// A glyph with a Unicode value is DEL only when that value is U+007F: the code says nothing
+// about it, in simple fonts as in composite ones (office suites give the 128th glyph of a subset
+// font the code 127 and name its real character, a katakana or a letter, in ToUnicode). A glyph
+// without a Unicode value is written as its code, so there code 127 stands for DEL.
 //
-// simpleFont: the glyph's font has one-byte codes (also true when no font is set).
 // u: the uLen UTF-16 units of the glyph (std::uint16_t or char16_t).
-template <class Unit> bool isDeleteGlyph(bool simpleFont, unsigned code, const Unit* u, int uLen)
+template <class Unit> bool isDeleteGlyph(unsigned code, const Unit* u, int uLen)
 {
     constexpr unsigned kDelete = 0x7F;
-    if (simpleFont && code == kDelete)
-        return true;
-    if (uLen == 1 && u != nullptr)
-        return static_cast<unsigned>(u[0]) == kDelete;
-    return uLen <= 0 && code == kDelete;
+    if (uLen > 0 && u != nullptr)
+        return uLen == 1 && static_cast<unsigned>(u[0]) == kDelete;
+    return code == kDelete;
 }
 
 // A control character (below U+0020) is no text a reader can see: a form feed of a TeX math

@@ -186,15 +186,18 @@ gdi::COLORREF XOutputDev::strokeColorRef(GfxState* state)
 void XOutputDev::startPage(int, GfxState*)
 {
     clipStack.clear();
+    flatClipStack.clear();
     curveFlatness = 0;
     // The sizes are taken as 16-bit unsigned values, as the page rectangle always was.
     curClip = gdi::Region::rectangle(0, 0, static_cast<std::uint16_t>(pageWidthPx),
                                      static_cast<std::uint16_t>(pageHeightPx));
+    flatClip = curClip;
 }
 
 void XOutputDev::saveState(GfxState*)
 {
     clipStack.push_back(curClip);
+    flatClipStack.push_back(flatClip);
 }
 
 void XOutputDev::restoreState(GfxState* state)
@@ -205,6 +208,10 @@ void XOutputDev::restoreState(GfxState* state)
         curveFlatness = static_cast<int>(std::clamp(state->getFlatness(), 0.0, 100.0));
     curClip = std::move(clipStack.back());
     clipStack.pop_back();
+    if (!flatClipStack.empty()) {
+        flatClip = std::move(flatClipStack.back());
+        flatClipStack.pop_back();
+    }
 }
 
 void XOutputDev::updateAll(GfxState* state)
@@ -566,7 +573,7 @@ bool XOutputDev::handToUnderlineDetector(
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
         pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, curClip));
+            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, flatClip));
     else
         pdf_uline_processor::instance().process_line(nullptr);
     return true;
@@ -625,20 +632,104 @@ void XOutputDev::eoClip(GfxState* state)
     doClip(state, true);
 }
 
+// A subpath that is a rectangle with sides along the device axes (the "re" of nearly every clip),
+// as device coordinates unrounded; false for any other shape.
+bool XOutputDev::deviceRectangle(const ::GfxSubpath* subpath,
+                                 const double* ctm,
+                                 double& left,
+                                 double& top,
+                                 double& right,
+                                 double& bottom)
+{
+    const int m = subpath->getNumPoints();
+    // Four corners, and the first again when the subpath was closed.
+    if (m < 4 || m > 5)
+        return false;
+    double x[5], y[5];
+    for (int i = 0; i < m; ++i) {
+        if (subpath->getCurve(i))
+            return false;
+        const double ux = subpath->getX(i), uy = subpath->getY(i);
+        x[i] = ux * ctm[0] + uy * ctm[2] + ctm[4];
+        y[i] = ux * ctm[1] + uy * ctm[3] + ctm[5];
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return false;
+    }
+    if (m == 5 && (x[4] != x[0] || y[4] != y[0]))
+        return false;
+    // Every side has a length and runs along an axis, and the sides alternate between the two.
+    bool lastAlongX = false;
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        const bool alongX = y[i] == y[j], alongY = x[i] == x[j];
+        if (alongX == alongY || (i > 0 && alongX == lastAlongX))
+            return false;
+        lastAlongX = alongX;
+    }
+    left = std::min(x[0], x[2]);
+    right = std::max(x[0], x[2]);
+    top = std::min(y[0], y[2]);
+    bottom = std::max(y[0], y[2]);
+    return true;
+}
+
 // The clip path's region is the union of its groups' polygon regions; the clip becomes its
 // intersection with the clip in force.
+//
+// The clip of held-back flat paths follows the same path, with one difference: a group that is
+// a rectangle along the device axes keeps every pixel row it touches. A flat path is a line
+// along x, stroked on the row its y rounds to (pixel k spans k - 0.5 ... k + 0.5 across a line),
+// while a polygon region keeps the rows whose centres it covers (pixel k spans k ... k + 1): a
+// rule stroked inside its own clip band thinner than a pixel, as some generators write table
+// borders, would lose its row to that half-pixel difference.
+//
+//     clip band  y 11.5 ... 12.0       polygon region: rows 12 ... 11, none
+//     rule       y 11.75, row 12       rows touched:   row 12 (11.5 ... 12.5)
 void XOutputDev::doClip(GfxState* state, bool evenOdd)
 {
     if (!state || !graphicsOn())
         return;
-    const int n = convertPath(state->getPath(), state->getCTM(), true);
+    const ::GfxPath* path = state->getPath();
+    const double* ctm = state->getCTM();
+    const int n = convertPath(path, ctm, true);
     const int mode = evenOdd ? gdi::kAlternate : gdi::kWinding;
-    // The groups' regions are united pairwise, so that many groups cost about their total size
-    // times the number of halvings instead of one growing union per group.
-    std::vector<gdi::Region> regions;
+    std::vector<gdi::Region> regions, flatRegions;
     regions.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    for (int i = 0; i < n; ++i)
-        regions.push_back(groupRegion(pathGroups[static_cast<std::size_t>(i)], mode));
+    flatRegions.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        const PathGroup& g = pathGroups[static_cast<std::size_t>(i)];
+        regions.push_back(groupRegion(g, mode));
+        double left, top, right, bottom;
+        if (g.ringCount == 1 && path && g.firstRing < path->getNumSubpaths() &&
+            deviceRectangle(path->getSubpath(g.firstRing), ctm, left, top, right, bottom))
+            flatRegions.push_back(rowsTouched(left, top, right, bottom));
+        else
+            flatRegions.push_back(regions.back());
+    }
+    curClip = curClip.intersected(uniteAll(regions));
+    flatClip = flatClip.intersected(uniteAll(flatRegions));
+}
+
+// The region of a device rectangle whose columns are those of its polygon region and whose rows
+// are every row it touches, pixel k spanning k - 0.5 ... k + 0.5; coordinates are clamped to
+// three page sizes around the page, as points are.
+gdi::Region XOutputDev::rowsTouched(double left, double top, double right, double bottom) const
+{
+    const double w = pageWidthPx, h = pageHeightPx;
+    auto column = [&](double x) { return roundCoord(std::clamp(x, -w, 2 * w)); };
+    auto row = [&](double y, bool down) {
+        const double v = std::clamp(y, -h, 2 * h) + 0.5;
+        return static_cast<int>(down ? std::ceil(v) : std::floor(v));
+    };
+    return gdi::Region::rectangle(column(left), row(top, false), column(right), row(bottom, true));
+}
+
+// The union of regions. They are united pairwise, so that many regions cost about their total
+// size times the number of halvings instead of one growing union per region.
+gdi::Region XOutputDev::uniteAll(std::vector<gdi::Region>& regions)
+{
+    if (regions.empty())
+        return gdi::Region();
     while (regions.size() > 1) {
         std::size_t kept = 0;
         for (std::size_t k = 0; k < regions.size(); k += 2)
@@ -646,7 +737,7 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
                 k + 1 < regions.size() ? regions[k].united(regions[k + 1]) : std::move(regions[k]);
         regions.resize(kept);
     }
-    curClip = curClip.intersected(regions.empty() ? gdi::Region() : regions.front());
+    return std::move(regions.front());
 }
 
 //------------------------------------------------------------------------

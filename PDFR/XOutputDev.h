@@ -113,6 +113,8 @@ public:
 
     // The clip region in force, in device pixels.
     const gdi::Region& clipRegion() const { return curClip; }
+    // The clip region of held-back flat paths.
+    const gdi::Region& flatClipRegion() const { return flatClip; }
     int flatness() const { return curveFlatness; }
     int savedClips() const { return static_cast<int>(clipStack.size()); }
 
@@ -167,12 +169,24 @@ protected:
     gdi::Region curClip;
     // Saved clip regions, the newest last.
     std::vector<gdi::Region> clipStack;
+    // The clip held-back flat paths are painted under: curClip, except that a clip rectangle
+    // keeps every pixel row it touches (see doClip). Saved and restored with curClip.
+    gdi::Region flatClip;
+    std::vector<gdi::Region> flatClipStack;
 
 private:
     void doFill(GfxState* state, bool evenOdd);
     bool
     handToUnderlineDetector(int subpaths, gdi::COLORREF color, int fillMode, int width, int style);
     void doClip(GfxState* state, bool evenOdd);
+    gdi::Region rowsTouched(double left, double top, double right, double bottom) const;
+    static gdi::Region uniteAll(std::vector<gdi::Region>& regions);
+    static bool deviceRectangle(const ::GfxSubpath* subpath,
+                                const double* ctm,
+                                double& left,
+                                double& top,
+                                double& right,
+                                double& bottom);
     // Appends a subpath's points; curves are flattened.
     void flattenSubpath(const ::GfxSubpath* subpath, const double* ctm);
     void flattenCurve(

@@ -349,7 +349,7 @@ void TextPage::addChar(const TextState& state,
     // Outside the page (a position that is not a number, from a degenerate matrix, too).
     if (!(x1 >= 0 && x1 <= pageWidth_ && y1 >= 0 && y1 <= pageHeight_))
         return;
-    if (pdfr::isDeleteGlyph(state.font == nullptr || !state.font->composite, code, u, uLen))
+    if (pdfr::isDeleteGlyph(code, u, uLen))
         return;
 
     // The advance without the spacing that the state adds after the glyph.

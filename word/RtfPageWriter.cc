@@ -71,11 +71,6 @@ bool engineHasTextEncoding()
            pdfr::GlobalParams::instance().getTextEncoding() != nullptr;
 }
 
-const std::string* uriOf(const TextWord* w)
-{
-    return w->link ? linkUri(w->link) : nullptr;
-}
-
 class PageWriter
 {
 public:
@@ -133,16 +128,9 @@ void PageWriter::writeBullet(const TextWord* w)
 
 void PageWriter::openLinkOf(const TextWord* w)
 {
-    const std::string* uri = uriOf(w);
-    if (w->link) {
+    if (w->link)
         tk_log(3, "Got uriLink (b_Link=%d)", flags_.link ? 1 : 0);
-        if (!flags_.link && uri) {
-            rtfOpenLink(out_, *uri);
-            flags_.link = true;
-        }
-    } else if (flags_.link) {
-        closeLink();
-    }
+    rtfLinkWord(out_, w->link, flags_);
 }
 
 void PageWriter::closeLink()
@@ -186,10 +174,7 @@ void PageWriter::writeExact()
             writeBullet(w);
             flags_.bullet = true;
         }
-        if (w->link && !flags_.link && uriOf(w)) {
-            rtfOpenLink(out_, *uriOf(w));
-            flags_.link = true;
-        }
+        rtfLinkWord(out_, w->link, flags_);
         TextPage::dumpLine(out_, base_, palette_, l, flags_);
         closeLink();
         out_.format("%s%s", "\\par", "}");
@@ -518,7 +503,7 @@ void PageWriter::writeBlock(TextBlock* b, std::unique_ptr<TableWriter>& table)
                 startsPar = true;
             }
             if (startsPar) {
-                if (flags_.link && !w->link)
+                if (flags_.link && !rtfLinkContinues(w->link, flags_))
                     closeLink();
                 out_.format("\n%s", "{");
                 if (dy > 1 || firstLine) {

@@ -175,6 +175,26 @@ void rtfCloseLink(RtfOut& out)
     out.format("\n}}}");
 }
 
+bool rtfLinkContinues(const ::LinkAction* link, const RtfLineFlags& flags)
+{
+    const std::string* uri = linkUri(link);
+    return flags.link && uri != nullptr && *uri == flags.linkTarget;
+}
+
+void rtfLinkWord(RtfOut& out, const ::LinkAction* link, RtfLineFlags& flags)
+{
+    if (flags.link && !rtfLinkContinues(link, flags)) {
+        rtfCloseLink(out);
+        flags.link = false;
+    }
+    const std::string* uri = linkUri(link);
+    if (!flags.link && uri) {
+        rtfOpenLink(out, *uri);
+        flags.link = true;
+        flags.linkTarget = *uri;
+    }
+}
+
 int symbolCode(char16_t c)
 {
     if (c == 0)
@@ -394,14 +414,7 @@ void TextPage::dumpLine(RtfOut& out,
                 std::fputc('}', out.file);
                 flags.run = false;
             }
-            const std::string* uri = linkUri(w->link);
-            if (w->link && !flags.link && uri) {
-                rtfOpenLink(out, *uri);
-                flags.link = true;
-            } else if (!w->link && flags.link) {
-                rtfCloseLink(out);
-                flags.link = false;
-            }
+            rtfLinkWord(out, w->link, flags);
             const int k = getColorIndex(w->color[0], w->color[1], w->color[2], palette);
             const std::string t = base.getTagWord(w, k, out.fontScale);
             if (!t.empty()) {

@@ -78,9 +78,10 @@ struct RtfOut
 // The flags that the page writer and dumpLine share from line to line.
 struct RtfLineFlags
 {
-    bool bullet = false; // the line began with a bullet, written as "\bullet"
-    bool link = false;   // a HYPERLINK field is open
-    bool run = false;    // a run group "{" is open
+    bool bullet = false;    // the line began with a bullet, written as "\bullet"
+    bool link = false;      // a HYPERLINK field is open
+    bool run = false;       // a run group "{" is open
+    std::string linkTarget; // the URI of the open HYPERLINK field
 };
 
 // The block writer of the device: fwrite to the stream.
@@ -94,6 +95,13 @@ std::string rtfEncodeUri(std::string_view uri);
 // and "}}}").
 void rtfOpenLink(RtfOut& out, const std::string& uri);
 void rtfCloseLink(RtfOut& out);
+
+// Puts the next word into the right HYPERLINK field: the open field is closed when the word has
+// no link or a link to another target (a word whose link is no URI action has none), and a word
+// whose link has a URI opens a field when none is open. Words with the same URI share a field.
+void rtfLinkWord(RtfOut& out, const ::LinkAction* link, RtfLineFlags& flags);
+// Whether a word with this link stays in the open HYPERLINK field (false when none is open).
+bool rtfLinkContinues(const ::LinkAction* link, const RtfLineFlags& flags);
 
 // The Symbol-font code of a Unicode character, 0 when it has none (the smallest code when
 // two codes stand for it).

@@ -234,8 +234,7 @@ void TextPage::addChar(pdfr::GfxState* state,
 
     if (!curWord)
         beginWord(state, x, y);
-    const std::shared_ptr<pdfr::GfxFont>& gf = state->getFont();
-    if (pdfr::isDeleteGlyph(!gf || !gf->isCIDFont(), c, u, uLen))
+    if (pdfr::isDeleteGlyph(c, u, uLen))
         return; // DEL opens a word but adds nothing
 
     // The advance without character and word spacing.

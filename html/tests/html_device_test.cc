@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "html/tests/html_test_support.h"
+#include "testsupport/reference_rows.h"
 #include "testsupport/renderer_forwarding.h"
 
 namespace {
@@ -115,12 +117,24 @@ TEST(HtmlDevice, LinksMatchFlippedAndScaledTextInDeviceSpace)
 TEST(HtmlDevice, GlyphsBeyondPlainTextAreWrittenAsCharacters)
 {
     {
-        // Code 127 is DEL only in the simple font; glyph 127 of the two-byte font is a katakana.
+        // Glyph 127 of the two-byte font is a katakana; code 127 of the simple font has no
+        // Unicode value and is DEL.
         Displayed d("chars-del.pdf");
         const std::string html = d.show(1);
         EXPECT_NE(html.find("A&#12477;C"), std::string::npos) << html;
         EXPECT_NE(html.find("xy"), std::string::npos) << html;
         EXPECT_EQ(html.find("&#127;"), std::string::npos);
+    }
+    {
+        // Code 127 of a simple font whose ToUnicode names a katakana is that katakana; one whose
+        // ToUnicode names DEL is DEL.
+        Displayed d("chars-del-tounicode.pdf");
+        const std::string html = d.show(1);
+        EXPECT_NE(html.find("A&#12477;C"), std::string::npos) << html;
+        EXPECT_NE(html.find("xy"), std::string::npos) << html;
+        EXPECT_NE(html.find("pq"), std::string::npos) << html;
+        EXPECT_EQ(html.find("&#127;"), std::string::npos);
+        EXPECT_EQ(html.find('\x7f'), std::string::npos);
     }
     {
         Displayed d("chars-control.pdf");
@@ -152,6 +166,26 @@ TEST(HtmlDevice, PagePictureKeepsTheLastRuleTheUnderlineDetectorHeldBack)
     }
     EXPECT_EQ(html.find("<U>"), std::string::npos) << "no cell is underlined";
     EXPECT_NE(html.find("Alder"), std::string::npos);
+}
+
+// Eight 0.5-point rules, each stroked inside its own 0.5-point clip band at an offset of a
+// multiple of an eighth of a point: every one is in the picture, each within a row of where
+// Ghostscript draws it at the same resolution.
+TEST(HtmlDevice, PagePictureKeepsRulesInsideClipBandsThinnerThanAPixel)
+{
+    const std::string pdf = std::string(MW_FIXTURE_DIR) + "/render-thin-clipped-rules.pdf";
+    const std::vector<int> want = testsupport::reference_dark_runs(pdf, 100, 139);
+    if (want.empty())
+        GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    ASSERT_EQ(want.size(), 8u);
+    Displayed d("render-thin-clipped-rules.pdf");
+    d.show(1);
+    ASSERT_EQ(g_page_bitmap.Height(), 139); // 100 points at 100 dpi
+    const std::vector<int> got =
+        testsupport::dark_runs(g_page_bitmap.Height(), [](int y) { return dark(139, y); });
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
 }
 
 // The left and top of the positioned block whose text starts with `text`.

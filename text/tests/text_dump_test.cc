@@ -119,7 +119,7 @@ TEST(DumpCharacters, DeleteCodeIsDroppedAndAGlyphWithoutUnicodeIsWrittenAsItsCod
     const char16_t a = u'a', ctl = 1;
     p.page.beginWord(p.state, 0, uy);
     p.page.addChar(p.state, 0, uy, 5, 0, 'a', &a, 1);
-    p.page.addChar(p.state, 5, uy, 5, 0, 127, &a, 1);      // DEL: nothing
+    p.page.addChar(p.state, 5, uy, 5, 0, 127, nullptr, 0); // DEL: nothing
     p.page.addChar(p.state, 5, uy, 5, 0, 'Q', nullptr, 0); // no Unicode value: the code
     p.page.addChar(p.state, 10, uy, 5, 0, 'R', &ctl, 1);   // a control value below the code
     p.page.endWord();
@@ -151,10 +151,21 @@ TEST(DumpCharacters, DeleteControlAndAstralGlyphs)
          true,
          {{'a', u"a"}, {0x42, u"\x7f"}, {'b', u"b"}},
          "a b\n\x0c\n"}, // its place is a gap
-        {"code 127 of a simple font is dropped whatever its value",
+        {"code 127 of a simple font with a Unicode value is that character",
          true,
          false,
-         {{'a', u"a"}, {127, u"\u2022"}, {'b', u"b"}},
+         {{'a', u"a"}, {127, u"\u30bd"}, {'b', u"b"}},
+         "a\xe3\x82\xbd"
+         "b\n\x0c\n"},
+        {"code 127 of a simple font without a Unicode value is dropped",
+         true,
+         false,
+         {{'a', u"a"}, {127, u""}, {'b', u"b"}},
+         "a b\n\x0c\n"},
+        {"a simple-font glyph whose value is U+007F is dropped",
+         true,
+         false,
+         {{'a', u"a"}, {'q', u"\x7f"}, {'b', u"b"}},
          "a b\n\x0c\n"},
         {"control characters without a Unicode value are blanks (UTF-8)",
          true,

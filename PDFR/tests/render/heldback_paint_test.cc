@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
@@ -103,6 +104,23 @@ TEST_F(HeldBack, ClippedRuleStopsAtItsClipAndTheNextRuleDoesNot)
     // The second (row 70) was drawn outside the clip's q ... Q.
     EXPECT_EQ(at(20, 70), kBlue);
     EXPECT_EQ(at(180, 70), kBlue);
+}
+
+// Eight 0.5-point rules, each stroked inside its own 0.5-point clip band starting at user y
+// 88 - 10 i + i / 8: every rule is painted on the row its y rounds to, and nowhere else.
+TEST_F(HeldBack, RulesInsideClipBandsThinnerThanAPixelArePainted)
+{
+    show("render-thin-clipped-rules.pdf");
+    finish_page_picture();
+    std::vector<int> want, got;
+    for (int i = 0; i < 8; ++i)
+        want.push_back(static_cast<int>(100 - (88 - 10 * i + i / 8.0 + 0.25) + 0.5));
+    for (int y = 0; y < 100; ++y)
+        if (at(100, y) == 0u)
+            got.push_back(y);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(at(19, want[0]), kWhite);
+    EXPECT_EQ(at(20, want[0]), 0u);
 }
 
 } // namespace

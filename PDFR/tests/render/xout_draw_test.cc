@@ -1,6 +1,7 @@
 // The raster device driven by direct calls with a real graphics state, probing the page bitmap:
 // strokes, fills, clips with q/Q, the underline hand-off and the "convert graphics" switch.
 #include <memory>
+#include <vector>
 
 #include <GfxState.h>
 #include <Page.h>
@@ -208,6 +209,97 @@ TEST(XOutputDevDraw, ClipFollowsSaveAndRestoreAndAnUnbalancedRestoreIsIgnored)
     EXPECT_EQ(Page::at(100, 60), kWhite);
     inner.restore();
     EXPECT_TRUE(inner.dev.clipRegion().contains(150, 80));
+}
+
+// Flat paths are held back and painted under the clip of flat paths: the clip, except that a
+// clip rectangle keeps every pixel row it touches (row k spanning k - 0.5 ... k + 0.5); its
+// columns, and other shapes, stay those of the clip.
+TEST(XOutputDevDraw, ClipOfFlatPathsKeepsEveryRowAClipRectangleTouches)
+{
+    struct Case
+    {
+        const char* name;
+        double x0, y0, x1, y1;               // a clip rectangle, device coordinates
+        std::vector<int> clipRows, flatRows; // rows of column 100 inside, from 0 to 99
+    };
+    const Case cases[] = {
+        {"a band inside half a row covers no row centre", 20, 11.5, 180, 12, {}, {12}},
+        {"a band across the middle of a row", 20, 21.375, 180, 21.875, {21}, {21, 22}},
+        {"a band across a row boundary", 20, 60.875, 180, 61.375, {}, {61}},
+        {"whole rows keep the row their bottom edge halves",
+         20,
+         50,
+         180,
+         53,
+         {50, 51, 52},
+         {50, 51, 52, 53}},
+        {"a band beside the column is no row at all", 120, 30.2, 180, 30.7, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        page.rect(c.x0, c.y0, c.x1, c.y1);
+        page.clip();
+        std::vector<int> clipRows, flatRows;
+        for (int y = 0; y < 100; ++y) {
+            if (page.dev.clipRegion().contains(100, y))
+                clipRows.push_back(y);
+            if (page.dev.flatClipRegion().contains(100, y))
+                flatRows.push_back(y);
+        }
+        EXPECT_EQ(clipRows, c.clipRows) << c.name;
+        EXPECT_EQ(flatRows, c.flatRows) << c.name;
+    }
+
+    // The columns stay the clip's: x 50 ... 150 keeps 50 ... 149 in both.
+    Page page;
+    page.rect(50, 0, 150, 100);
+    page.clip();
+    for (const gdi::Region* r : {&page.dev.clipRegion(), &page.dev.flatClipRegion()}) {
+        EXPECT_FALSE(r->contains(49, 40));
+        EXPECT_TRUE(r->contains(50, 40));
+        EXPECT_TRUE(r->contains(149, 40));
+        EXPECT_FALSE(r->contains(150, 40));
+    }
+
+    // A clip that is no rectangle along the axes is the same for flat paths; q and Q save and
+    // restore both.
+    Page tri;
+    tri.save();
+    tri.state->moveTo(100, 90);
+    tri.state->lineTo(150, 40);
+    tri.state->lineTo(50, 40.5);
+    tri.state->closePath();
+    tri.clip();
+    for (int y = 0; y < 100; ++y)
+        for (int x : {60, 100, 140})
+            EXPECT_EQ(tri.dev.flatClipRegion().contains(x, y), tri.dev.clipRegion().contains(x, y))
+                << x << "," << y;
+    tri.restore();
+    EXPECT_TRUE(tri.dev.flatClipRegion().contains(10, 95));
+}
+
+// A rule stroked inside its own 0.5-point clip band is held back, then painted on its row.
+TEST(XOutputDevDraw, HeldBackRuleInsideAClipBandThinnerThanAPixelIsPainted)
+{
+    auto detector = std::make_unique<pdf_uline_processor>();
+    Page page;
+    page.setStroke(0, 0, 1);
+    page.save();
+    page.rect(20, 11.5, 180, 12);
+    page.clip();
+    page.line(0, 11.75, 200, 11.75);
+    page.stroke();
+    page.restore();
+    ASSERT_NE(detector->pending(), nullptr);
+    detector->flush();
+    EXPECT_EQ(Page::at(100, 12), kBlue) << "y 11.75 is stroked on row 12";
+    EXPECT_EQ(Page::at(100, 11), kWhite);
+    EXPECT_EQ(Page::at(100, 13), kWhite);
+    // The band's columns still hold: x 20 ... 179.
+    EXPECT_EQ(Page::at(19, 12), kWhite);
+    EXPECT_EQ(Page::at(20, 12), kBlue);
+    EXPECT_EQ(Page::at(179, 12), kBlue);
+    EXPECT_EQ(Page::at(180, 12), kWhite);
 }
 
 TEST(XOutputDevDraw, ThinStrokeIsOnePixelWideAndDashesDiffer)

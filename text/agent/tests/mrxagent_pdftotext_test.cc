@@ -240,4 +240,46 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
     fs::remove_all(dir);
 }
 
+// The characters of a UTF-8 text, each as its encoded bytes, without blanks, control
+// characters and DEL.
+std::multiset<std::string> characters_of(const std::string& text)
+{
+    std::multiset<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (c > 0x20 && c != 0x7f)
+            out.insert(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// Glyphs coded 127 in simple and composite fonts, with and without a character in ToUnicode:
+// every character pdftotext finds stands in our UTF-8 text as often.
+TEST(MrxAgentAgainstPdftotext, Utf8TextKeepsEveryCharacterOfGlyphsCoded127)
+{
+    std::string tmpl = ::testing::TempDir() + "mrxdel-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path dir = tmpl;
+    std::ofstream(dir / "pdfrc") << "textEncoding UTF-8\ntextEOL unix\n";
+    const std::string env =
+        "XDG_CONFIG_HOME=" + shell_quote(dir.string()) + " HOME=" + shell_quote(dir.string());
+    for (const char* name : {"chars-del.pdf", "chars-del-tounicode.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = std::string(MW_FIXTURE_DIR) + "/" + name;
+        const auto [ref_status, ref] =
+            capture("pdftotext -enc UTF-8 " + shell_quote(pdf) + " - 2>/dev/null");
+        ASSERT_EQ(ref_status, 0);
+        const auto [status, ours] = capture(env + " " + shell_quote(MW_AGENT_PATH) +
+                                            " --src=" + shell_quote(pdf) + " --dest=- 2>/dev/null");
+        ASSERT_EQ(status, 0);
+        const std::multiset<std::string> want = characters_of(ref), have = characters_of(ours);
+        ASSERT_FALSE(want.empty());
+        for (const std::string& c : std::set<std::string>(want.begin(), want.end()))
+            EXPECT_EQ(have.count(c), want.count(c)) << "\"" << c << "\" in\n" << ours;
+    }
+    fs::remove_all(dir);
+}
+
 } // namespace

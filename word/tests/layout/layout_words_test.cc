@@ -515,16 +515,17 @@ TEST_F(FontRecords, IndexedLookupTakesTheRecordTheScanFromTheFirstTakes)
     EXPECT_GT(twoMatched, 0u) << "the sequences never met a scaling matching two records";
 }
 
-// Code 127 is DEL only as a one-byte code of a simple font, or as the Unicode value U+007F:
-// glyph 127 of a composite font is a real character (chars-del.pdf: C1 is a two-byte font,
-// F1 Helvetica).
+// A glyph with a Unicode value is DEL only when the value is U+007F; one without a value is DEL
+// when its code is 127, in simple and composite fonts alike: office suites give the 128th glyph
+// of a subset font code 127 and name its character in ToUnicode (chars-del.pdf: C1 is a
+// two-byte font, F1 Helvetica).
 class DeleteRule : public FixtureFonts
 {
 protected:
     void SetUp() override { load("chars-del.pdf"); }
 };
 
-TEST_F(DeleteRule, OnlyOneByteCodesOfSimpleFontsAndTheValueU007FAreDropped)
+TEST_F(DeleteRule, OnlyTheValueU007FOrCode127WithoutAValueIsDropped)
 {
     struct Case
     {
@@ -538,8 +539,11 @@ TEST_F(DeleteRule, OnlyOneByteCodesOfSimpleFontsAndTheValueU007FAreDropped)
         {"glyph 127 of a two-byte font, a katakana", "C1", 127, {0x30BD}, true},
         {"glyph 127 of a two-byte font without a Unicode value", "C1", 127, {}, false},
         {"a two-byte glyph whose value is U+007F", "C1", 0x42, {0x7F}, false},
-        {"code 127 of a simple font, whatever its value", "F1", 127, {0x2022}, false},
+        {"code 127 of a simple font named a katakana by ToUnicode", "F1", 127, {0x30BD}, true},
+        {"code 127 of a simple font named a bullet by its encoding", "F1", 127, {0x2022}, true},
         {"code 127 of a simple font without a value", "F1", 127, {}, false},
+        {"code 127 of a simple font whose value is U+007F", "F1", 127, {0x7F}, false},
+        {"a simple-font glyph whose value is U+007F", "F1", 'q', {0x7F}, false},
         {"a two-character value that starts with U+007F", "C1", 0x43, {0x7F, 0x41}, true},
         {"an ordinary letter", "F1", 'a', {'a'}, true},
     };

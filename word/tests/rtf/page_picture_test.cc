@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "PDFR/tests/render/jpeg_decode.h"
+#include "testsupport/reference_rows.h"
 #include "word/tests/rtf/convertor_support.h"
 
 namespace {
@@ -60,6 +62,28 @@ TEST(KestrinePagePicture, PageEndingWithARuledTableKeepsItsBottomRule)
 
 // A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
 // the dependency's parser and ended the process with a signal, leaving half a document.
+// Eight 0.5-point rules, each stroked inside its own 0.5-point clip band at an offset of a
+// multiple of an eighth of a point: every one is in the picture, each within a row of where
+// Ghostscript draws it.
+TEST(KestrinePagePicture, RuleInsideAClipBandThinnerThanAPixelIsKept)
+{
+    const std::string pdf = fixture("render-thin-clipped-rules.pdf");
+    const std::vector<int> want = testsupport::reference_dark_runs(pdf, 72, 100);
+    if (want.empty())
+        GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    ASSERT_EQ(want.size(), 8u);
+    const Conversion c = convert(pdf);
+    ASSERT_TRUE(c.reports.empty());
+    const decoded_jpeg pic = firstPicture(c.rtf);
+    ASSERT_TRUE(pic.ok);
+    ASSERT_EQ(pic.height, 100);
+    const std::vector<int> got =
+        testsupport::dark_runs(pic.height, [&](int y) { return dark(pic, 100, y); });
+    ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
+}
+
 TEST(KestrineHostileInput, DeeplyNestedFunctionsGiveAConvertedDocument)
 {
     const Conversion c = convert(fixture("engine-deep-functions.pdf"));

@@ -213,6 +213,9 @@ protected:
         {"links-m0", "word-links-whole.pdf", ksx_test::Mode::Optimized, false},
         {"links-m1", "word-links-whole.pdf", ksx_test::Mode::Exact, false},
         {"links-m2", "word-links-whole.pdf", ksx_test::Mode::Flowing, false},
+        {"links-adjacent-m0", "word-links-adjacent.pdf", ksx_test::Mode::Optimized, false},
+        {"links-adjacent-m1", "word-links-adjacent.pdf", ksx_test::Mode::Exact, false},
+        {"links-adjacent-m2", "word-links-adjacent.pdf", ksx_test::Mode::Flowing, false},
         {"rotate90", "turn-rotate90.pdf", ksx_test::Mode::Exact, false},
         {"rotate180", "turn-rotate180.pdf", ksx_test::Mode::Exact, false},
         {"drawn-turned", "turn-drawn-turned.pdf", ksx_test::Mode::Exact, false},
@@ -272,41 +275,73 @@ protected:
     static inline fs::path* dir = nullptr;
 };
 
+struct LinkCase
+{
+    const char* target;
+    const char* text;
+};
+
+// The hyperlinks LibreOffice reads from a converted document: (target, its words joined by
+// single blanks).
+std::vector<std::pair<std::string, std::string>> readLinks(const fs::path& fodt)
+{
+    const std::regex anchor(R"re(<text:a [^>]*xlink:href="([^"]*)"[^>]*>([\s\S]*?)</text:a>)re");
+    const std::regex tag(R"(<[^>]*>)");
+    const std::string xml = ksx_test::readFile(fodt);
+    std::vector<std::pair<std::string, std::string>> found;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), anchor), end; it != end; ++it) {
+        std::istringstream in(std::regex_replace((*it)[2].str(), tag, ""));
+        std::string text;
+        for (std::string w; in >> w;)
+            text += (text.empty() ? "" : " ") + w;
+        found.emplace_back((*it)[1], text);
+    }
+    return found;
+}
+
+// Each target is exactly one hyperlink, holding exactly its words.
+void expectOneLinkEach(const fs::path& fodt, const std::vector<LinkCase>& cases)
+{
+    const auto found = readLinks(fodt);
+    ASSERT_FALSE(found.empty()) << fodt;
+    for (const LinkCase& k : cases) {
+        int n = 0;
+        for (const auto& [target, text] : found)
+            if (target == k.target) {
+                ++n;
+                EXPECT_EQ(text, k.text) << k.target;
+            }
+        EXPECT_EQ(n, 1) << k.target;
+    }
+}
+
 // A link over one word inside a string, and one over a whole string, is one hyperlink holding
 // exactly its words.
 TEST_F(ConvertedReader, LinksHoldEveryWordOfTheirRectangle)
 {
-    const struct
-    {
-        const char* target;
-        const char* text;
-    } cases[] = {{"http://example.com/middle", "link"},
-                 {"http://example.com/end", "linkend"},
-                 {"http://example.com/gap", "gapword"},
-                 {"http://example.com/whole", "1.1. Introduction and overview"}};
-    const std::regex anchor(R"re(<text:a [^>]*xlink:href="([^"]*)"[^>]*>([\s\S]*?)</text:a>)re");
-    const std::regex tag(R"(<[^>]*>)");
+    const std::vector<LinkCase> cases = {
+        {"http://example.com/middle", "link"},
+        {"http://example.com/end", "linkend"},
+        {"http://example.com/gap", "gapword"},
+        {"http://example.com/whole", "1.1. Introduction and overview"}};
     for (const char* name : {"links-m0", "links-m1", "links-m2"}) {
         SCOPED_TRACE(name);
-        const std::string xml = ksx_test::readFile(converted(name, ".fodt"));
-        ASSERT_FALSE(xml.empty());
-        std::vector<std::pair<std::string, std::string>> found;
-        for (std::sregex_iterator it(xml.begin(), xml.end(), anchor), end; it != end; ++it) {
-            std::istringstream in(std::regex_replace((*it)[2].str(), tag, ""));
-            std::string text;
-            for (std::string w; in >> w;)
-                text += (text.empty() ? "" : " ") + w;
-            found.emplace_back((*it)[1], text);
-        }
-        for (const auto& k : cases) {
-            int n = 0;
-            for (const auto& [target, text] : found)
-                if (target == k.target) {
-                    ++n;
-                    EXPECT_EQ(text, k.text) << k.target;
-                }
-            EXPECT_EQ(n, 1) << k.target;
-        }
+        expectOneLinkEach(converted(name, ".fodt"), cases);
+    }
+}
+
+// A linked word right after a word linked elsewhere starts its own hyperlink: two contents
+// entries on consecutive lines, and two words of one line, keep their own targets.
+TEST_F(ConvertedReader, AdjacentLinksWithDifferentTargetsAreSeparateHyperlinks)
+{
+    const std::vector<LinkCase> cases = {
+        {"http://example.com/gnu", "1.6. What is GNU"},
+        {"http://example.com/pronunciation", "1.7. How does one pronounce Debian"},
+        {"http://example.com/alpha", "alpha"},
+        {"http://example.com/beta", "beta"}};
+    for (const char* name : {"links-adjacent-m0", "links-adjacent-m1", "links-adjacent-m2"}) {
+        SCOPED_TRACE(name);
+        expectOneLinkEach(converted(name, ".fodt"), cases);
     }
 }
 

@@ -233,14 +233,17 @@ TEST(RtfLine, WordInAnotherColourIsAGroup)
     EXPECT_EQ(c.write(), "hello{\\cf101    world }");
 }
 
-TEST(RtfLine, LinkedWordsShareOneField)
-{
-    LineCase c(R"(
+// "go a b c": the links tests mark some of the words.
+constexpr const char* kFourWords = R"(
 w 72 100 10 go
 w 90 100 10 a
 w 100 100 10 b
 w 110 100 10 c
-)");
+)";
+
+TEST(RtfLine, LinkedWordsShareOneField)
+{
+    LineCase c(kFourWords);
     ASSERT_EQ(utf8(c.line->str()), "go a b c");
     Object o(new GooString("http://x/a}b\\c\"d"));
     LinkURI uri(&o, std::nullopt);
@@ -259,6 +262,36 @@ w 110 100 10 c
     const std::string open = c.write(flags);
     EXPECT_TRUE(flags.link);
     EXPECT_EQ(open.find("}}}"), std::string::npos);
+}
+
+TEST(RtfLine, LinkedWordWithAnotherTargetClosesTheFieldAndOpensItsOwn)
+{
+    LineCase c(kFourWords);
+    Object oa(new GooString("http://x/a")), ob(new GooString("http://x/b"));
+    LinkURI a(&oa, std::nullopt), b(&ob, std::nullopt);
+    ASSERT_TRUE(a.isOk() && b.isOk());
+    c.word(1)->link = &a;
+    c.word(2)->link = &b;
+    c.word(3)->link = &b;
+    RtfLineFlags flags;
+    const std::string out = c.write(flags);
+    EXPECT_EQ(out,
+              "go{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"http://x/a\"}}\n"
+              "{\\fldrslt{  a\n}}}{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"http://x/b\"}}\n"
+              "{\\fldrslt{ b c ");
+    EXPECT_TRUE(flags.link);
+    EXPECT_EQ(flags.linkTarget, "http://x/b");
+
+    // The field the line leaves open closes at a next line's first word linked elsewhere.
+    MemStream s;
+    RtfOut o;
+    o.file = s.file();
+    o.writeFn = output_to_file;
+    RtfLineFlags carried = flags;
+    rtfLinkWord(o, &a, carried);
+    EXPECT_EQ(s.str(),
+              "\n}}}{\\field{\\*\\fldinst {\\b HYPERLINK }{\\b \"http://x/a\"}}\n{\\fldrslt{");
+    EXPECT_EQ(carried.linkTarget, "http://x/a");
 }
 
 TEST(RtfLine, UnderlinedWordWritesEachCharacterUnderlined)

@@ -343,6 +343,18 @@ TEST(RtfDevice, LinksToPagesMarkNothing)
     EXPECT_NE(c.rtf.find("http://example.com/morrowick"), std::string::npos);
 }
 
+// chars-del-tounicode.pdf: code 127 of a simple font is a katakana by its ToUnicode entry, DEL
+// by another, and DEL as the code of a glyph without a Unicode value.
+TEST(RtfDevice, GlyphCoded127WithACharacterIsWrittenAndDelIsNot)
+{
+    const Conversion c = convert(fixture("chars-del-tounicode.pdf"));
+    EXPECT_TRUE(c.reports.empty());
+    EXPECT_NE(c.rtf.find("A{\\f63 \\u12477\\'3f}C"), std::string::npos) << c.rtf;
+    EXPECT_NE(c.rtf.find("xy"), std::string::npos) << c.rtf;
+    EXPECT_EQ(c.rtf.find('\x7f'), std::string::npos);
+    EXPECT_EQ(c.rtf.find("\\u127"), std::string::npos);
+}
+
 TEST(RtfDevice, PicturesOffKeepImagesOutOfThePagePicture)
 {
     // A DCT image page: with pictures off the page picture is the plain white page, the same

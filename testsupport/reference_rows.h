@@ -1,0 +1,81 @@
+// Rules across a page picture, found down one column, and the same column of a reference
+// renderer's picture (Ghostscript at the same resolution): tests of thin rules compare the two.
+#pragma once
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The first row of every run of dark rows, top to bottom; dark(y) says whether row y of the
+// column is dark.
+template <class Dark> std::vector<int> dark_runs(int height, Dark dark)
+{
+    std::vector<int> runs;
+    bool inRun = false;
+    for (int y = 0; y < height; ++y) {
+        const bool d = dark(y);
+        if (d && !inRun)
+            runs.push_back(y);
+        inRun = d;
+    }
+    return runs;
+}
+
+// Ghostscript's grey picture of page 1 at `dpi` dots per inch: the dark runs down column x (a
+// grey below 128 is dark). Empty when Ghostscript is missing or fails.
+inline std::vector<int> reference_dark_runs(const std::string& pdf, int dpi, int x)
+{
+    char path[] = "/tmp/mw-reference-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    const std::string cmd = "timeout 60 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" +
+                            std::to_string(dpi) + " -dFirstPage=1 -dLastPage=1 -o '" + path +
+                            "' '" + pdf + "' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(path, std::ios::binary);
+    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    if (status != 0)
+        return {};
+    // "P5", width, height, maximum, each a token that comments ("#" to the end of the line) may
+    // precede; one white-space byte, then the rows.
+    std::vector<long> header;
+    std::size_t at = 0;
+    while (header.size() < 4 && at < data.size()) {
+        while (at < data.size() &&
+               (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n')
+                    ++at;
+            else
+                ++at;
+        }
+        const std::size_t start = at;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+            ++at;
+        const std::string token = data.substr(start, at - start);
+        header.push_back(header.empty() ? (token == "P5" ? 0 : -1) : std::atol(token.c_str()));
+    }
+    ++at;
+    if (header.size() < 4 || header[0] != 0 || header[3] != 255 || header[1] <= x || x < 0)
+        return {};
+    const long width = header[1], height = header[2];
+    if (height <= 0 || data.size() < at + std::size_t(width) * std::size_t(height))
+        return {};
+    return dark_runs(int(height), [&](int y) {
+        return static_cast<unsigned char>(
+                   data[at + std::size_t(y) * std::size_t(width) + std::size_t(x)]) < 128;
+    });
+}
+
+} // namespace testsupport
