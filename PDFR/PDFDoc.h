@@ -60,8 +60,10 @@ public:
 
     // Displays page (1 to getNumPages()) at dpi with rotate degrees added to the page's own
     // rotation.  With doLinks, the previous page's links are replaced by this page's and
-    // handed to the device.  Defined with the content-stream interpreter.
-    void displayPage(OutputDev* out, int page, double dpi, int rotate, bool doLinks);
+    // handed to the device.  Defined with the content-stream interpreter.  checkTurn and the
+    // result as for Page::display (0 for a page outside the document).
+    int displayPage(
+        OutputDev* out, int page, double dpi, int rotate, bool doLinks, bool checkTurn = false);
 
     // The links of the page displayed last with links (null until then).
     Links* getLinks() const { return links.get(); }

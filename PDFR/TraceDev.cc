@@ -173,6 +173,10 @@ void TraceDev::endPage()
 {
     line("endPage");
 }
+void TraceDev::abandonPage()
+{
+    line("abandonPage");
+}
 void TraceDev::dump()
 {
     line("dump");

@@ -1,12 +1,14 @@
 #include "PDFR/page_turn.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 
@@ -21,16 +23,33 @@ constexpr int kTurnFor[4] = {0, 270, 180, 90};
 // Direction counting needs no resolution: one unit per point.
 constexpr double kCountDpi = 72;
 
+void restore_marked_content(const std::vector<MarkedContentEntry>& entries)
+{
+    markedContentStack.clear();
+    for (const MarkedContentEntry& e : entries)
+        markedContentStack.push(e);
+}
+
 } // namespace
+
+int text_directions::direction(double dx, double dy)
+{
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
+        return -1;
+    if (std::fabs(dx) >= std::fabs(dy))
+        return dx > 0 ? right : left;
+    return dy > 0 ? down : up;
+}
 
 void text_directions::add(double dx, double dy)
 {
-    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
-        return;
-    if (std::fabs(dx) >= std::fabs(dy))
-        ++count[dx > 0 ? right : left];
-    else
-        ++count[dy > 0 ? down : up];
+    if (const int d = direction(dx, dy); d >= 0)
+        ++count[d];
+}
+
+bool text_directions::is_blank(CharCode code, const Unicode16* u, int uLen)
+{
+    return uLen > 0 ? (uLen == 1 && u != nullptr && u[0] == 0x20) : code == 0x20;
 }
 
 int text_directions::turn() const
@@ -59,7 +78,7 @@ void text_device_direction(const GfxState& state, double* dx, double* dy)
     const double s = state.getHorizScaling() < 0 ? -1 : 1;
     const double tx = s * (tm[0] * vx + tm[2] * vy);
     const double ty = s * (tm[1] * vx + tm[3] * vy);
-    const double* ctm = state.getCTM();
+    const double* ctm = state.getUnitCTM();
     *dx = ctm[0] * tx + ctm[2] * ty;
     *dy = ctm[1] * tx + ctm[3] * ty;
 }
@@ -80,8 +99,7 @@ void quarter_turn_counter::drawChar(GfxState* state,
                                     const Unicode16* u,
                                     int uLen)
 {
-    const bool blank = uLen > 0 ? (uLen == 1 && u != nullptr && u[0] == 0x20) : code == 0x20;
-    if (state == nullptr || blank)
+    if (state == nullptr || text_directions::is_blank(code, u, uLen))
         return;
     double dx, dy;
     text_device_direction(*state, &dx, &dy);
@@ -98,11 +116,42 @@ int page_quarter_turn(PDFDoc& doc, int page)
     } catch (const tk_exception&) {
         // The display for the layout meets the same failure and reports it for its page.
     }
-    markedContentStack.clear();
-    for (const MarkedContentEntry& e : open)
-        markedContentStack.push(e);
+    restore_marked_content(open);
     const int turn = counter.directions.turn();
     tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
+    return turn;
+}
+
+int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool doLinks)
+{
+    // What the page's display changes beyond the device: marked content left open carries from
+    // page to page, and the underline detector keeps its last run and line.
+    const std::vector<MarkedContentEntry> open = markedContentStack.entries();
+    std::optional<pdf_uline_processor::page_mark> ulines;
+    if (pdf_uline_processor::exists())
+        ulines = pdf_uline_processor::instance().mark();
+
+    int turn = 0;
+    try {
+        turn = doc.displayPage(&out, page, dpi, 0, doLinks, true);
+    } catch (const tk_exception&) {
+        // The count stopped where the page failed; a run of its own counts the page as a whole.
+        const std::vector<MarkedContentEntry> left = markedContentStack.entries();
+        restore_marked_content(open);
+        turn = page_quarter_turn(doc, page);
+        if (turn == 0) {
+            restore_marked_content(left);
+            throw;
+        }
+    }
+    tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
+    if (turn == 0)
+        return 0;
+    out.abandonPage();
+    restore_marked_content(open);
+    if (ulines)
+        pdf_uline_processor::instance().rewind(*ulines);
+    doc.displayPage(&out, page, dpi, turn, doLinks);
     return turn;
 }
 
