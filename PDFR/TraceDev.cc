@@ -177,6 +177,10 @@ void TraceDev::abandonPage()
 {
     line("abandonPage");
 }
+void TraceDev::pageFailed()
+{
+    line("pageFailed");
+}
 void TraceDev::dump()
 {
     line("dump");

@@ -141,8 +141,12 @@ int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool
         turn = page_quarter_turn(doc, page);
         if (turn == 0) {
             restore_marked_content(left);
+            out.pageFailed();
             throw;
         }
+    } catch (...) {
+        out.pageFailed();
+        throw;
     }
     tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
     if (turn == 0)
@@ -151,7 +155,12 @@ int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool
     restore_marked_content(open);
     if (ulines)
         pdf_uline_processor::instance().rewind(*ulines);
-    doc.displayPage(&out, page, dpi, turn, doLinks);
+    try {
+        doc.displayPage(&out, page, dpi, turn, doLinks);
+    } catch (...) {
+        out.pageFailed();
+        throw;
+    }
     return turn;
 }
 

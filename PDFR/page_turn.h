@@ -87,8 +87,8 @@ int page_quarter_turn(PDFDoc& doc, int page);
 // is abandoned before endPage (the device's abandonPage instead), the marked-content stack and
 // the underline detector go back to what they held before it, and the page is displayed again,
 // turned. A page whose display fails partway is counted by page_quarter_turn, as the failure may
-// have cut its count short; it fails again in its turn, or, needing none, as it failed.
-// Returns the turn the page was displayed in.
+// have cut its count short; it fails again in its turn, or, needing none, as it failed. The
+// device hears pageFailed before a failure leaves. Returns the turn the page was displayed in.
 int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool doLinks);
 
 } // namespace pdfr

@@ -59,6 +59,8 @@ public:
     void endPage() override { writePageSize(); }
     // The page is displayed again, turned: its size line is not written.
     void abandonPage() override { pageSize.reset(); }
+    // The page stands as far as it was displayed: its size line goes out.
+    void pageFailed() override { writePageSize(); }
     void dump() override {}
     // A URI link marks every word whose origin lies in its rectangle, edges included, whether
     // the word began a string or was begun inside one. Both are compared in device space: the

@@ -171,7 +171,16 @@ TEST_F(PageTurn, CountDuringTheDisplayGivesWhatACountOfItsOwnGave)
             ASSERT_EQ(before.size(), now.size());
             for (size_t i = 0; i < now.size(); ++i) {
                 SCOPED_TRACE("page " + std::to_string(i + 1));
-                const PageRun &b = before[i], &n = now[i];
+                const PageRun& b = before[i];
+                PageRun n = now[i];
+                // A failed page ends with the device told so; nothing else differs.
+                const std::string kFailed = "pageFailed\n";
+                if (b.failed) {
+                    ASSERT_GE(n.trace.size(), kFailed.size());
+                    EXPECT_EQ(n.trace.substr(n.trace.size() - kFailed.size()), kFailed);
+                    n.trace.resize(n.trace.size() - kFailed.size());
+                }
+                EXPECT_EQ(n.trace.find(kFailed), std::string::npos);
                 EXPECT_EQ(n.turn, b.turn);
                 EXPECT_EQ(n.failed, b.failed);
                 EXPECT_EQ(n.marked, b.marked);
@@ -199,7 +208,8 @@ TEST_F(PageTurn, CountDuringTheDisplayGivesWhatACountOfItsOwnGave)
 // A page that fails partway has counted only the characters before the failure, as a count of
 // its own stops there too: text drawn turned before a bad picture turns the page, though more
 // upright text stands after it; the page then fails again in its turn. With upright text
-// first, the page fails once, displayed as it stands.
+// first, the page fails once, displayed as it stands. Either way the device hears of the
+// failure last.
 TEST_F(PageTurn, PageFailingPartwayTurnsByTheCharactersBeforeTheFailure)
 {
     const auto doc = pdfr::open_document(fixture("turn-fails-partway.pdf"), "");
@@ -208,8 +218,8 @@ TEST_F(PageTurn, PageFailingPartwayTurnsByTheCharactersBeforeTheFailure)
         int page;
         const char* starts; // the startPage lines the device sees
     } cases[] = {
-        {1, "startPage 1 612x792|abandonPage|startPage 1 792x612|"},
-        {2, "startPage 2 612x792|"},
+        {1, "startPage 1 612x792|abandonPage|startPage 1 792x612|pageFailed|"},
+        {2, "startPage 2 612x792|pageFailed|"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
@@ -218,7 +228,8 @@ TEST_F(PageTurn, PageFailingPartwayTurnsByTheCharactersBeforeTheFailure)
         EXPECT_THROW(pdfr::display_page_upright(*doc, dev, c.page, 72, false), tk_exception);
         std::string starts;
         for (const std::string& line : dev.lines())
-            if (line.rfind("startPage", 0) == 0 || line == "abandonPage" || line == "endPage")
+            if (line.rfind("startPage", 0) == 0 || line == "abandonPage" || line == "endPage" ||
+                line == "pageFailed")
                 starts += line + "|";
         EXPECT_EQ(starts, c.starts);
     }

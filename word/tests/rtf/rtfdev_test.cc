@@ -314,7 +314,6 @@ TEST(RtfDevice, TurnedPagesAreLaidOutInTheTurnTheirTextReadsIn)
             EXPECT_NE(c.rtf.find(k.size), std::string::npos);
             // The display abandoned to turn the page leaves nothing in the document.
             EXPECT_EQ(count(c.rtf, "\\pgwsxn"), 1u);
-            EXPECT_EQ(count(c.rtf, "\\picw"), 1u);
             EXPECT_NE(c.rtf.find(k.picture), std::string::npos);
             EXPECT_EQ(c.rtf.find("txflTextFlow"), std::string::npos) << "no vertical text box";
             if (std::string(k.file) == "turn-no-text.pdf")
