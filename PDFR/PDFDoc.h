@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PDFR/Catalog.h"
 #include "PDFR/Link.h"
@@ -74,6 +75,9 @@ private:
 
     std::string fileName;
     std::string openedName;
+    // The file read whole (empty: Poppler reads the file itself); Poppler's stream reads it
+    // in place, so it outlives the document.
+    std::vector<char> fileBytes;
     std::unique_ptr<::PDFDoc> doc;
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Links> links;
