@@ -2,6 +2,7 @@
 // generated benchmark document.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +15,11 @@
 namespace bench {
 
 // Runs the program with its arguments, standard output and error to /dev/null and the settings
-// in config_home; the wall time in seconds, or a negative value when it failed.
-inline double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+// in config_home; the wall time in seconds, or a negative value when it failed. cpu, when given,
+// receives the program's user and system time in seconds (on a busy machine the steadier figure).
+inline double timed_run(const std::vector<std::string>& args,
+                        const std::string& config_home,
+                        double* cpu = nullptr)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
@@ -31,24 +35,36 @@ inline double timed_run(const std::vector<std::string>& args, const std::string&
         std::_Exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    ::wait4(pid, &status, 0, &usage);
+    if (cpu)
+        *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
 }
 
-// The best time of `runs` runs; negative as soon as one run fails.
-inline double
-best_of(const std::vector<std::string>& args, const std::string& config_home, int runs = 3)
+// The best time of `runs` runs; negative as soon as one run fails. cpu, when given, receives the
+// best CPU time of the runs.
+inline double best_of(const std::vector<std::string>& args,
+                      const std::string& config_home,
+                      int runs = 3,
+                      double* cpu = nullptr)
 {
-    double best = -1;
+    double best = -1, bestCpu = -1;
     for (int i = 0; i < runs; ++i) {
-        const double t = timed_run(args, config_home);
+        double c = 0;
+        const double t = timed_run(args, config_home, &c);
         if (t < 0)
             return -1;
         if (best < 0 || t < best)
             best = t;
+        if (bestCpu < 0 || c < bestCpu)
+            bestCpu = c;
     }
+    if (cpu)
+        *cpu = bestCpu;
     return best;
 }
 
