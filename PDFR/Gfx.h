@@ -19,6 +19,7 @@
 #include <Object.h>
 
 #include "PDFR/GfxState.h"
+#include "PDFR/page_turn.h"
 
 class GfxAxialShading;
 class GfxColorSpace;
@@ -98,6 +99,9 @@ public:
     void finish();
 
     GfxState* getState() { return state; }
+    // The characters drawn so far on the page (contents, forms and annotation appearances),
+    // by the way they read on the device; blanks do not count.
+    const text_directions& textDirections() const { return directions; }
 
     // The document's colour-space cache (not owned; null: every colour space is parsed where
     // it is used).
@@ -252,6 +256,7 @@ private:
     std::unique_ptr<Stream> emptyStream;
     // Fonts shown on this page stay alive until the page ends, whatever resources they came from.
     std::vector<std::shared_ptr<GfxFont>> pageFonts;
+    text_directions directions;
     // Forms being drawn (by object number) and the nesting depth of forms and appearances.
     std::set<int> formsDrawn;
     int formDepth = 0;

@@ -18,38 +18,37 @@ GfxState::GfxState(double dpi, const PDFRectangle* pageBox, int rotateA, bool up
     // The default matrix puts the page box's corner at the device origin; device y grows
     // downwards when upsideDown.  Rotation turns the page clockwise on the device.
     rotate = rotateA;
+    // The linear part at k device units per point.
+    auto linear = [&](double k, double* m) {
+        const double flip = upsideDown ? k : -k;
+        if (rotate == 90) {
+            m[0] = 0, m[1] = flip, m[2] = k, m[3] = 0;
+        } else if (rotate == 180) {
+            m[0] = -k, m[1] = 0, m[2] = 0, m[3] = flip;
+        } else if (rotate == 270) {
+            m[0] = 0, m[1] = -flip, m[2] = -k, m[3] = 0;
+        } else {
+            m[0] = k, m[1] = 0, m[2] = 0, m[3] = -flip;
+        }
+    };
+    linear(k, ctm);
+    linear(1, unitCTM);
     if (rotate == 90) {
-        ctm[0] = 0;
-        ctm[1] = upsideDown ? k : -k;
-        ctm[2] = k;
-        ctm[3] = 0;
         ctm[4] = -k * py1;
         ctm[5] = k * (upsideDown ? -px1 : px2);
         pageWidth = k * (py2 - py1);
         pageHeight = k * (px2 - px1);
     } else if (rotate == 180) {
-        ctm[0] = -k;
-        ctm[1] = 0;
-        ctm[2] = 0;
-        ctm[3] = upsideDown ? k : -k;
         ctm[4] = k * px2;
         ctm[5] = k * (upsideDown ? -py1 : py2);
         pageWidth = k * (px2 - px1);
         pageHeight = k * (py2 - py1);
     } else if (rotate == 270) {
-        ctm[0] = 0;
-        ctm[1] = upsideDown ? -k : k;
-        ctm[2] = -k;
-        ctm[3] = 0;
         ctm[4] = k * py2;
         ctm[5] = k * (upsideDown ? px2 : -px1);
         pageWidth = k * (py2 - py1);
         pageHeight = k * (px2 - px1);
     } else {
-        ctm[0] = k;
-        ctm[1] = 0;
-        ctm[2] = 0;
-        ctm[3] = upsideDown ? -k : k;
         ctm[4] = -k * px1;
         ctm[5] = k * (upsideDown ? py2 : -py1);
         pageWidth = k * (px2 - px1);
@@ -99,6 +98,8 @@ GfxState::GfxState(const GfxState& other)
         ctm[i] = other.ctm[i];
         textMat[i] = other.textMat[i];
     }
+    for (int i = 0; i < 4; ++i)
+        unitCTM[i] = other.unitCTM[i];
 }
 
 GfxState::~GfxState()
@@ -191,6 +192,12 @@ void GfxState::concatCTM(double a, double b, double c, double d, double e, doubl
     ctm[3] = c * b1 + d * d1;
     ctm[4] = e * a1 + f * c1 + ctm[4];
     ctm[5] = e * b1 + f * d1 + ctm[5];
+
+    const double ua = unitCTM[0], ub = unitCTM[1], uc = unitCTM[2], ud = unitCTM[3];
+    unitCTM[0] = a * ua + b * uc;
+    unitCTM[1] = a * ub + b * ud;
+    unitCTM[2] = c * ua + d * uc;
+    unitCTM[3] = c * ub + d * ud;
 
     // A matrix that mirrors y and moves right: the image-mask drawing turns its rows over.
     flipFlag = d < 0 && e > 0;

@@ -40,6 +40,10 @@ public:
 
     //----- accessors
     const double* getCTM() const { return ctm; }
+    // The linear part of the CTM (a, b, c, d) as it would be at 72 dpi: the same products of
+    // the same matrices, so directions on the device read from it are the same bits at every
+    // resolution (the page-turn count depends on no device's dpi).
+    const double* getUnitCTM() const { return unitCTM; }
     double getX1() const { return px1; }
     double getY1() const { return py1; }
     double getX2() const { return px2; }
@@ -188,6 +192,7 @@ public:
 
 private:
     double ctm[6];
+    double unitCTM[4];
     double px1, py1, px2, py2;    // page corners, user space
     double pageWidth, pageHeight; // device units
     int rotate;

@@ -176,6 +176,10 @@ void Gfx::doShowText(const GooString* s)
     double riseX, riseY;
     state->textTransformDelta(0, state->getRise(), &riseX, &riseY);
 
+    // Font, text matrix and CTM stay for the whole string: one direction for its characters,
+    // found at its first character that counts.
+    int direction = -2; // -2: not yet known; -1: counts nowhere
+
     out->beginString(state, s);
     const char* p = s->c_str();
     int len = s->getLength();
@@ -210,6 +214,15 @@ void Gfx::doShowText(const GooString* s)
         originX *= state->getHorizTextSize();
         originY *= state->getVertTextSize();
         state->textTransformDelta(originX, originY, &tOriginX, &tOriginY);
+        if (!text_directions::is_blank(code, u, uLen)) {
+            if (direction == -2) {
+                double ddx, ddy;
+                text_device_direction(*state, &ddx, &ddy);
+                direction = text_directions::direction(ddx, ddy);
+            }
+            if (direction >= 0)
+                ++directions.count[direction];
+        }
         out->drawChar(state, state->getCurX() + riseX, state->getCurY() + riseY, tdx, tdy, tOriginX,
                       tOriginY, code, u, uLen);
         state->shift(tdx, tdy);

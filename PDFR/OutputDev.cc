@@ -56,6 +56,8 @@ void OutputDev::setDefaultCTM(const double* ctm)
 
 void OutputDev::startPage(int, GfxState*) {}
 void OutputDev::endPage() {}
+void OutputDev::abandonPage() {}
+void OutputDev::pageFailed() {}
 void OutputDev::dump() {}
 
 void OutputDev::cvtDevToUser(int dx, int dy, double* ux, double* uy)

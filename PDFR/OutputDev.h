@@ -6,11 +6,13 @@
 // it, so an exception thrown by a device only ever crosses our own frames.
 //
 // The 45 operations stand in the order the devices were written against (destructor first);
-// the masked-picture operation and the picture capability came later.
+// the masked-picture operation, the picture capability, abandonPage and pageFailed came
+// later.
 // A page reaches a device as: startPage, setDefaultCTM, updateAll (and a clip to the crop box),
 // the content operators with dump after every 200 operators and at the end of the contents,
 // drawLink per link then dump, the annotation appearances then dump, restoreState for each
-// state still saved, endPage. A tk_exception inside the page (an image with bad parameters)
+// state still saved, endPage (or, for a page displayed again turned, abandonPage instead of the
+// restoreState calls and endPage). A tk_exception inside the page (an image with bad parameters)
 // ends the page at once: no endPage then.
 #pragma once
 
@@ -77,6 +79,14 @@ public:
     virtual void startPage(int pageNum, GfxState* state);
     // 6
     virtual void endPage();
+    // A page that ends without endPage because it is displayed again, turned
+    // (pdfr::display_page_upright): nothing of it may reach the device's output. Its next
+    // startPage starts the page anew. Not called after a failed page.
+    virtual void abandonPage();
+    // A page whose display failed partway stands as it is (no endPage follows, and the program
+    // may end at once): what the device keeps back for the page's end but has to be in its
+    // output already goes out now.
+    virtual void pageFailed();
     // 7: after every 200 operators, at the end of the page contents, after the links and
     // after the annotation appearances.
     virtual void dump();

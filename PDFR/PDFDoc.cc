@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>
+#include <Stream.h>
 #include <XRef.h>
 #include <goo/GooString.h>
 
@@ -41,6 +43,30 @@ bool openableFile(const std::string& name)
         return false;
     std::fclose(f);
     return true;
+}
+
+// Files up to this size (bytes) are read whole into memory in one go: the parser then reads no
+// longer through a file stream that asks the system for 256 bytes at a time. Larger files are
+// read from the file as they are needed.
+constexpr long long kWholeReadMax = 64LL << 20;
+
+// The file's bytes, or nothing when it is larger than kWholeReadMax or cannot be read whole
+// (the document then opens the file by its name).
+std::vector<char> readWhole(const std::string& name)
+{
+    std::vector<char> bytes;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        return bytes;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= kWholeReadMax) {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fgetc(f) != EOF)
+            bytes.clear();
+    }
+    std::fclose(f);
+    return bytes;
 }
 
 std::string mapCase(std::string s, int (*fn)(int))
@@ -85,7 +111,14 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         user.emplace(bytes);
         wipe(bytes);
     }
-    doc = std::make_unique<::PDFDoc>(std::make_unique<GooString>(openedName), owner, user);
+    fileBytes = readWhole(openedName);
+    if (!fileBytes.empty())
+        doc = std::make_unique<::PDFDoc>(
+            new MemStream(fileBytes.data(), 0, static_cast<Goffset>(fileBytes.size()),
+                          Object(objNull)),
+            owner, user);
+    else
+        doc = std::make_unique<::PDFDoc>(std::make_unique<GooString>(openedName), owner, user);
     if (owner)
         wipe(owner->toNonConstStr());
     if (user)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PDFR/Catalog.h"
 #include "PDFR/Link.h"
@@ -60,8 +61,10 @@ public:
 
     // Displays page (1 to getNumPages()) at dpi with rotate degrees added to the page's own
     // rotation.  With doLinks, the previous page's links are replaced by this page's and
-    // handed to the device.  Defined with the content-stream interpreter.
-    void displayPage(OutputDev* out, int page, double dpi, int rotate, bool doLinks);
+    // handed to the device.  Defined with the content-stream interpreter.  checkTurn and the
+    // result as for Page::display (0 for a page outside the document).
+    int displayPage(
+        OutputDev* out, int page, double dpi, int rotate, bool doLinks, bool checkTurn = false);
 
     // The links of the page displayed last with links (null until then).
     Links* getLinks() const { return links.get(); }
@@ -72,6 +75,9 @@ private:
 
     std::string fileName;
     std::string openedName;
+    // The file read whole (empty: Poppler reads the file itself); Poppler's stream reads it
+    // in place, so it outlives the document.
+    std::vector<char> fileBytes;
     std::unique_ptr<::PDFDoc> doc;
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Links> links;

@@ -88,7 +88,16 @@ public:
     // Runs the page into the device: the contents, then the links (when given), then the
     // drawable annotations, endPage last.  dpi: 72 gives one device unit per point; rotate
     // is added to the page's rotation.  Defined with the content-stream interpreter.
-    void display(OutputDev* out, double dpi, int rotate, Links* links, Catalog* catalog);
+    // With checkTurn, a page whose characters read in another quarter turn (text_directions)
+    // ends before its restoreState and endPage, and the turn they ask for is returned; the
+    // device has then seen the whole page but its end. Otherwise, and for a page that needs no
+    // turn, returns 0.
+    int display(OutputDev* out,
+                double dpi,
+                int rotate,
+                Links* links,
+                Catalog* catalog,
+                bool checkTurn = false);
 
 private:
     XRef* xref;

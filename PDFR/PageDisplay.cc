@@ -12,7 +12,8 @@
 
 namespace pdfr {
 
-void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog* catalog)
+int Page::display(
+    OutputDev* out, double dpi, int rotate, Links* links, Catalog* catalog, bool checkTurn)
 {
     rotate += getRotate();
     if (rotate >= 360)
@@ -52,23 +53,31 @@ void Page::display(OutputDev* out, double dpi, int rotate, Links* links, Catalog
         gfx->abandon();
         throw;
     }
+    if (checkTurn) {
+        if (const int turn = gfx->textDirections().turn(); turn != 0) {
+            gfx->abandon();
+            return turn;
+        }
+    }
     // restoreState for every state still saved, then endPage; a failure of the device's page
     // end travels to the caller like any other failure of the page.
     gfx->finish();
+    return 0;
 }
 
-void PDFDoc::displayPage(OutputDev* out, int page, double dpi, int rotate, bool doLinks)
+int PDFDoc::displayPage(
+    OutputDev* out, int page, double dpi, int rotate, bool doLinks, bool checkTurn)
 {
     Page* p = getPage(page);
     if (!p)
-        return; // a document that is not ok, or a page number outside the document
+        return 0; // a document that is not ok, or a page number outside the document
     Links* pageLinks = nullptr;
     if (doLinks) {
         links.reset();
         links = std::make_unique<Links>(p->getAnnots(), catalog->getBaseURI());
         pageLinks = links.get();
     }
-    p->display(out, dpi, rotate, pageLinks, catalog.get());
+    return p->display(out, dpi, rotate, pageLinks, catalog.get(), checkTurn);
 }
 
 } // namespace pdfr

@@ -173,6 +173,14 @@ void TraceDev::endPage()
 {
     line("endPage");
 }
+void TraceDev::abandonPage()
+{
+    line("abandonPage");
+}
+void TraceDev::pageFailed()
+{
+    line("pageFailed");
+}
 void TraceDev::dump()
 {
     line("dump");

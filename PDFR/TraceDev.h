@@ -6,7 +6,8 @@
 // a trace compares byte for byte.
 //
 // Lines (state-based calls show the state that the call announces):
-//   startPage 1 612x792                  endPage / dump / saveState / updateAll / needNonText
+//   startPage 1 612x792                  endPage / abandonPage / pageFailed / dump / saveState
+//   updateAll / needNonText
 //   setDefaultCTM 1 0 0 -1 0 792         restoreState ctm=1 0 0 -1 0 792
 //   updateCTM 1 0 0 1 10 10 ctm=1 0 0 -1 10 782
 //   updateLineWidth 2                    updateFillColor DeviceRGB 1 0 0
@@ -50,6 +51,8 @@ public:
     void setDefaultCTM(const double* ctm) override;
     void startPage(int pageNum, GfxState* state) override;
     void endPage() override;
+    void abandonPage() override;
+    void pageFailed() override;
     void dump() override;
     void drawLink(Link* link, Catalog* catalog) override;
     void saveState(GfxState* state) override;

@@ -1,12 +1,14 @@
 #include "PDFR/page_turn.h"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 
@@ -23,14 +25,24 @@ constexpr double kCountDpi = 72;
 
 } // namespace
 
-void text_directions::add(double dx, double dy)
+int text_directions::direction(double dx, double dy)
 {
     if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0))
-        return;
+        return -1;
     if (std::fabs(dx) >= std::fabs(dy))
-        ++count[dx > 0 ? right : left];
-    else
-        ++count[dy > 0 ? down : up];
+        return dx > 0 ? right : left;
+    return dy > 0 ? down : up;
+}
+
+void text_directions::add(double dx, double dy)
+{
+    if (const int d = direction(dx, dy); d >= 0)
+        ++count[d];
+}
+
+bool text_directions::is_blank(CharCode code, const Unicode16* u, int uLen)
+{
+    return uLen > 0 ? (uLen == 1 && u != nullptr && u[0] == 0x20) : code == 0x20;
 }
 
 int text_directions::turn() const
@@ -59,7 +71,7 @@ void text_device_direction(const GfxState& state, double* dx, double* dy)
     const double s = state.getHorizScaling() < 0 ? -1 : 1;
     const double tx = s * (tm[0] * vx + tm[2] * vy);
     const double ty = s * (tm[1] * vx + tm[3] * vy);
-    const double* ctm = state.getCTM();
+    const double* ctm = state.getUnitCTM();
     *dx = ctm[0] * tx + ctm[2] * ty;
     *dy = ctm[1] * tx + ctm[3] * ty;
 }
@@ -80,8 +92,7 @@ void quarter_turn_counter::drawChar(GfxState* state,
                                     const Unicode16* u,
                                     int uLen)
 {
-    const bool blank = uLen > 0 ? (uLen == 1 && u != nullptr && u[0] == 0x20) : code == 0x20;
-    if (state == nullptr || blank)
+    if (state == nullptr || text_directions::is_blank(code, u, uLen))
         return;
     double dx, dy;
     text_device_direction(*state, &dx, &dy);
@@ -101,6 +112,48 @@ int page_quarter_turn(PDFDoc& doc, int page)
     markedContentStack = open;
     const int turn = counter.directions.turn();
     tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
+    return turn;
+}
+
+int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool doLinks)
+{
+    // What the page's display changes beyond the device: marked content left open carries from
+    // page to page, and the underline detector keeps its last run and line.
+    const MarkedContentStack open = markedContentStack;
+    std::optional<pdf_uline_processor::page_mark> ulines;
+    if (pdf_uline_processor::exists())
+        ulines = pdf_uline_processor::instance().mark();
+
+    int turn = 0;
+    try {
+        turn = doc.displayPage(&out, page, dpi, 0, doLinks, true);
+    } catch (const tk_exception&) {
+        // The count stopped where the page failed; a run of its own counts the page as a whole.
+        const MarkedContentStack left = markedContentStack;
+        markedContentStack = open;
+        turn = page_quarter_turn(doc, page);
+        if (turn == 0) {
+            markedContentStack = left;
+            out.pageFailed();
+            throw;
+        }
+    } catch (...) {
+        out.pageFailed();
+        throw;
+    }
+    tk_log(2, "page_quarter_turn(%d) = %d", page, turn);
+    if (turn == 0)
+        return 0;
+    out.abandonPage();
+    markedContentStack = open;
+    if (ulines)
+        pdf_uline_processor::instance().rewind(*ulines);
+    try {
+        doc.displayPage(&out, page, dpi, turn, doLinks);
+    } catch (...) {
+        out.pageFailed();
+        throw;
+    }
     return turn;
 }
 

@@ -172,6 +172,25 @@ void pdf_uline_processor::flush()
     underlines.clear();
 }
 
+pdf_uline_processor::page_mark pdf_uline_processor::mark() const
+{
+    page_mark m;
+    if (undo_info)
+        m.pending = *undo_info;
+    m.underlines = underlines;
+    m.text[0] = text_xmin, m.text[1] = text_xmax, m.text[2] = text_y;
+    m.line[0] = line_xmin, m.line[1] = line_xmax, m.line[2] = line_y;
+    return m;
+}
+
+void pdf_uline_processor::rewind(const page_mark& m)
+{
+    undo_info = m.pending ? std::make_unique<uline_undo_info>(*m.pending) : nullptr;
+    underlines = m.underlines;
+    text_xmin = m.text[0], text_xmax = m.text[1], text_y = m.text[2];
+    line_xmin = m.line[0], line_xmax = m.line[1], line_y = m.line[2];
+}
+
 void finish_page_picture()
 {
     if (pdf_uline_processor::exists())

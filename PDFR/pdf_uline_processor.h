@@ -68,6 +68,18 @@ public:
     // End of the page: paints the pending record and forgets the page's underlines.
     void flush();
 
+    // Everything a page's display changes in the detector, taken before the page so that a
+    // display that is abandoned (the page is displayed again, turned) leaves no trace.
+    struct page_mark
+    {
+        std::optional<uline_undo_info> pending;
+        std::vector<uline_segment> underlines;
+        double text[3] = {};
+        double line[3] = {};
+    };
+    page_mark mark() const;
+    void rewind(const page_mark& m);
+
     const std::vector<uline_segment>& segments() const { return underlines; }
     const uline_undo_info* pending() const { return undo_info.get(); }
 

@@ -20,10 +20,11 @@ struct run_figures
 {
     double secs = -1;
     double peak_mb = 0;
+    double cpu = 0; // user and system time in seconds (on a busy machine the steadier figure)
 };
 
 // Runs the program with its arguments, standard output and error to /dev/null and the settings
-// in config_home; its wall time and peak memory.
+// in config_home; its wall time, peak memory and CPU time.
 inline run_figures measured_run(const std::vector<std::string>& args,
                                 const std::string& config_home)
 {
@@ -44,6 +45,8 @@ inline run_figures measured_run(const std::vector<std::string>& args,
     struct rusage usage = {};
     ::wait4(pid, &status, 0, &usage);
     run_figures f;
+    f.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.secs = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
@@ -51,24 +54,38 @@ inline run_figures measured_run(const std::vector<std::string>& args,
     return f;
 }
 
-// The wall time in seconds of measured_run, or a negative value when the run failed.
-inline double timed_run(const std::vector<std::string>& args, const std::string& config_home)
+// The wall time in seconds of measured_run, or a negative value when the run failed. cpu, when
+// given, receives the program's CPU time in seconds.
+inline double timed_run(const std::vector<std::string>& args,
+                        const std::string& config_home,
+                        double* cpu = nullptr)
 {
-    return measured_run(args, config_home).secs;
+    const run_figures f = measured_run(args, config_home);
+    if (cpu)
+        *cpu = f.cpu;
+    return f.secs;
 }
 
-// The best time of `runs` runs; negative as soon as one run fails.
-inline double
-best_of(const std::vector<std::string>& args, const std::string& config_home, int runs = 3)
+// The best time of `runs` runs; negative as soon as one run fails. cpu, when given, receives the
+// best CPU time of the runs.
+inline double best_of(const std::vector<std::string>& args,
+                      const std::string& config_home,
+                      int runs = 3,
+                      double* cpu = nullptr)
 {
-    double best = -1;
+    double best = -1, bestCpu = -1;
     for (int i = 0; i < runs; ++i) {
-        const double t = timed_run(args, config_home);
+        double c = 0;
+        const double t = timed_run(args, config_home, &c);
         if (t < 0)
             return -1;
         if (best < 0 || t < best)
             best = t;
+        if (bestCpu < 0 || c < bestCpu)
+            bestCpu = c;
     }
+    if (cpu)
+        *cpu = bestCpu;
     return best;
 }
 

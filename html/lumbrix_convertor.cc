@@ -153,7 +153,7 @@ void lumbrix_convertor::operator()()
                 const int page = static_cast<int>(pages_done) + 1;
                 // A turned page is laid out in the quarter turn its text reads in; the page
                 // size, the page picture and the link areas follow that turn.
-                doc->displayPage(&device, page, dpi, pdfr::page_quarter_turn(*doc, page), true);
+                pdfr::display_page_upright(*doc, device, page, dpi, true);
                 tk_log(1, "Right after processing page #%d", page);
                 ++pages_done;
             }

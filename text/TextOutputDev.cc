@@ -102,7 +102,7 @@ void TextOutputDev::startPage(int /*pageNum*/, pdfr::GfxState* state)
     lastFont = nullptr;
     lastDesc = nullptr;
     // The converter displays a turned page in the quarter turn its text reads in (see
-    // pdfr::page_quarter_turn), so the device lays out the page as the state gives it.
+    // pdfr::display_page_upright), so the device lays out the page as the state gives it.
     text->setPageSize(state ? state->getPageWidth() : 0, state ? state->getPageHeight() : 0);
 }
 

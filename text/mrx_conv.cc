@@ -102,7 +102,7 @@ void mirabix_convertor::operator()()
                 tk_check_stop(); // a wizard's stop ends the run between pages
                 // A turned page is laid out in the quarter turn its text reads in.
                 const int page = static_cast<int>(pages_done) + 1;
-                doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page), false);
+                pdfr::display_page_upright(*doc, device, page, kDpi, false);
                 device.checkWrite();
                 tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                 ++pages_done;

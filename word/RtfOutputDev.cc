@@ -67,6 +67,8 @@ RtfOutputDev::RtfOutputDev(const std::string& fileName,
 
 RtfOutputDev::~RtfOutputDev() noexcept
 {
+    if (!closed && file != nullptr)
+        writePageSize();
     if (needClose && !closed && file != nullptr) {
         // A conversion that failed: the document still gets its end, errors no longer matter.
         std::fputs("}\r\n", file);
@@ -91,13 +93,20 @@ void RtfOutputDev::startPage(int pageNum, pdfr::GfxState* state)
     writeSectionBreak();
     const double w = state ? state->getPageWidth() : 0;
     const double h = state ? state->getPageHeight() : 0;
-    std::fprintf(file, "%s%d%s%d", "\\pgwsxn", word_layout::rtfInt(w * 20 * factor), "\\pghsxn",
-                 word_layout::rtfInt(h * 20));
-    std::fputs("\r\n", file);
+    pageSize = {word_layout::rtfInt(w * 20 * factor), word_layout::rtfInt(h * 20)};
     pdfr::ForwardingOutputDev::startPage(pageNum, state);
     tk_log(2, "TextPage::startPage ");
     text->clear();
     text->setPageSize(w, h);
+}
+
+void RtfOutputDev::writePageSize()
+{
+    if (!pageSize)
+        return;
+    std::fprintf(file, "%s%d%s%d", "\\pgwsxn", pageSize->first, "\\pghsxn", pageSize->second);
+    std::fputs("\r\n", file);
+    pageSize.reset();
 }
 
 void RtfOutputDev::drawLink(pdfr::Link* link, pdfr::Catalog* /*catalog*/)
@@ -174,6 +183,8 @@ void RtfOutputDev::writeColorTable()
 
 void RtfOutputDev::flushPage()
 {
+    // A page whose display failed after its start still gets its size line.
+    writePageSize();
     // A page whose display failed before its start still separates itself from the last one.
     writeSectionBreak();
     if (!colorTableWritten)
@@ -209,6 +220,7 @@ void RtfOutputDev::close()
 {
     if (closed || file == nullptr)
         return;
+    writePageSize();
     closed = true;
     if (!needClose) {
         // Standard output gets neither the closing brace nor a close.

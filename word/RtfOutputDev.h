@@ -4,7 +4,7 @@
 // converter places that picture behind the text). URI link annotations mark the words they cover.
 //
 // The device owns the RTF document: the header when it is made, a page-size line when a page
-// starts, the colour table on the first page flush, each page's laid-out text at flushPage, and
+// ends (or, for a page whose display failed, when it is flushed), the colour table on the first page flush, each page's laid-out text at flushPage, and
 // the closing brace at close() (or, after a failed conversion, at destruction).
 //
 // Section breaks stand between pages, never after the last one: flushPage leaves the break
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,10 +41,16 @@ public:
     virtual bool isOk() const { return ok; }
     virtual bool isReserved() const { return false; }
 
-    // Writes a pending section break, then the page-size line (twips; the width × 1.1 when
-    // tables and Flowing mode are both on), starts the inner renderer's page and clears the text.
+    // Writes a pending section break, keeps the page-size line (twips; the width × 1.1 when
+    // tables and Flowing mode are both on) for the page's end, starts the inner renderer's page
+    // and clears the text.
     void startPage(int pageNum, pdfr::GfxState* state) override;
-    void endPage() override {}
+    // Writes the page-size line: the page is displayed for good.
+    void endPage() override { writePageSize(); }
+    // The page is displayed again, turned: its size line is not written.
+    void abandonPage() override { pageSize.reset(); }
+    // The page stands as far as it was displayed: its size line goes out.
+    void pageFailed() override { writePageSize(); }
     void dump() override {}
     // A URI link marks every word whose origin lies in its rectangle, edges included, whether
     // the word began a string or was begun inside one. Both are compared in device space: the
@@ -67,8 +74,9 @@ public:
                   int uLen) override;
     void drawString(pdfr::GfxState*, const GooString*) override {}
 
-    // Writes a pending section break, the colour table on the first call, analyses the page,
-    // writes its text, flushes the underline detector; the page's break becomes pending.
+    // Writes a pending page-size line and section break, the colour table on the first call,
+    // analyses the page, writes its text, flushes the underline detector; the page's break
+    // becomes pending.
     void flushPage();
     // Writes the closing brace and closes the file; standard output is flushed. A write or close
     // failure (also one of an earlier write) is tk_exception "Cannot write destination file",
@@ -92,6 +100,7 @@ public:
 
 private:
     void writeSectionBreak();
+    void writePageSize();
     void writeColorTable();
 
     bool needClose = false;
@@ -103,6 +112,8 @@ private:
     pdf_width_getter widthGetter;
 
     bool breakPending = false;
+    // The page-size line of the page being displayed (width, height in twips), until written.
+    std::optional<std::pair<int, int>> pageSize;
     bool closed = false;
     word_layout::LayoutContext context;
     word_layout::RtfMetrics* metrics = nullptr;

@@ -167,8 +167,7 @@ void kestrix_convertor::operator()()
                 try {
                     // A turned page is laid out in the quarter turn its text reads in; the
                     // page size, the page picture and the link areas follow that turn.
-                    doc->displayPage(&device, page, kDpi, pdfr::page_quarter_turn(*doc, page),
-                                     true);
+                    pdfr::display_page_upright(*doc, device, page, kDpi, true);
                     tk_log(1, "Right after processing page #%d", static_cast<int>(pages_done));
                     std::unique_ptr<std::FILE, int (*)(std::FILE*)> tmp(
                         open_picture_file ? open_picture_file() : open_temporary(), &std::fclose);

@@ -1,6 +1,10 @@
 // The graphics state against Poppler's own as an oracle, the flip flag and the text sizes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include <GfxState.h>
 
 #include "PDFR/GfxState.h"
@@ -205,6 +209,46 @@ TEST(GfxState, FillColourGoesThroughTheColourSpace)
     EXPECT_NEAR(colToDbl(rgb.r), 1, 1e-4);
     EXPECT_NEAR(colToDbl(rgb.g), 0.5, 1e-4);
     EXPECT_NEAR(colToDbl(rgb.b), 0, 1e-4);
+}
+
+// The page-turn count reads the CTM at 72 dpi whatever the device's resolution: the unit matrix
+// of a state at any dpi carries the very bits of the CTM of a 72-dpi state given the same
+// matrices, through saves too.
+TEST(GfxState, UnitMatrixIsTheCtmAt72DpiBitForBit)
+{
+    const PDFRectangle box{0, 0, 612, 792};
+    const struct
+    {
+        const char* name;
+        std::vector<std::array<double, 6>> matrices;
+    } cases[] = {
+        {"none", {}},
+        {"scaled and shifted", {{0.5, 0.2, -0.1, 2, 30, 40}}},
+        {"45 degrees", {{0.70710678, 0.70710678, -0.70710678, 0.70710678, 100, 0}}},
+        {"turned twice", {{0, 1, -1, 0, 612, 0}, {0.1, 0.3, -0.3, 0.1, 7, 9}}},
+        {"mirrored", {{-1, 0, 0, 1, 612, 0}, {1.0 / 3, 0, 0, 1.0 / 7, 0, 0}}},
+    };
+    for (const auto& c : cases)
+        for (double dpi : {100.0, 150.0, 300.0})
+            for (int rotate : {0, 90, 180, 270})
+                for (bool upsideDown : {false, true}) {
+                    SCOPED_TRACE(std::string(c.name) + " dpi " + std::to_string(dpi) + " rotate " +
+                                 std::to_string(rotate) + (upsideDown ? " upside down" : ""));
+                    pdfr::GfxState at72(72, &box, rotate, upsideDown);
+                    auto* state = new pdfr::GfxState(dpi, &box, rotate, upsideDown);
+                    for (const auto& m : c.matrices) {
+                        at72.concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+                        state->concatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
+                        state = state->save();
+                    }
+                    for (int i = 0; i < 4; ++i) {
+                        EXPECT_EQ(state->getUnitCTM()[i], at72.getCTM()[i]) << i;
+                        EXPECT_EQ(at72.getUnitCTM()[i], at72.getCTM()[i]) << i;
+                    }
+                    while (state->hasSaves())
+                        state = state->restore();
+                    delete state;
+                }
 }
 
 } // namespace

@@ -1,15 +1,23 @@
 // The quarter turn a page is laid out in, and the device area of a link rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
+#include "PDFR/MarkedContent.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/TraceDev.h"
 #include "PDFR/link_area.h"
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
+#include "PDFR/pdf_uline_processor.h"
+#include "TK/tk_except.h"
 
 namespace {
 
@@ -90,6 +98,206 @@ TEST_F(PageTurn, TurnMakesMostTextReadLeftToRight)
             EXPECT_GT(n[pdfr::text_directions::right], 10);
         }
     }
+}
+
+// One page as a device saw it.
+struct PageRun
+{
+    int turn = 0;        // the turn displayed in (unknown after a failure: -1)
+    bool failed = false; // the display ended with a tk_exception
+    std::string trace;   // every device call
+    std::string marked;  // the marked-content stack after the page
+};
+
+std::string markedContent()
+{
+    std::string s;
+    for (const pdfr::MarkedContentEntry& e : pdfr::markedContentStack.entries())
+        s += e.tag + "/" + std::to_string(e.count) + (e.verticalPointText ? "v " : " ");
+    return s;
+}
+
+// Every page of the document, in order, displayed by the given way; an empty list when the
+// document does not open without a password.
+template <class Display> std::vector<PageRun> runPages(const std::string& file, Display display)
+{
+    std::unique_ptr<pdfr::PDFDoc> doc;
+    try {
+        doc = pdfr::open_document(file, "");
+    } catch (const tk_exception&) {
+        return {};
+    }
+    std::vector<PageRun> runs;
+    for (int p = 1; p <= doc->getNumPages(); ++p) {
+        PageRun r;
+        pdfr::TraceDev dev;
+        try {
+            r.turn = display(*doc, dev, p);
+        } catch (const tk_exception&) {
+            r.failed = true;
+            r.turn = -1;
+        }
+        r.trace = dev.text();
+        r.marked = markedContent();
+        runs.push_back(r);
+    }
+    return runs;
+}
+
+// The interpreter counts the characters during the page's one display and displays it a second
+// time only to turn it: what the device finally sees of each page of every fixture (calls,
+// arguments, failures, marked content carried on) is what a count of its own followed by one
+// display in the counted turn gives. Both resolutions the converters use.
+TEST_F(PageTurn, CountDuringTheDisplayGivesWhatACountOfItsOwnGave)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(MW_FIXTURE_DIR))
+        if (e.path().extension() == ".pdf")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    int turned = 0, failed = 0;
+    for (const auto& file : files)
+        for (double dpi : {72.0, 100.0}) {
+            SCOPED_TRACE(file.filename().string() + " at " + std::to_string(dpi));
+            const auto before = runPages(file, [&](pdfr::PDFDoc& doc, pdfr::OutputDev& dev, int p) {
+                const int turn = pdfr::page_quarter_turn(doc, p);
+                doc.displayPage(&dev, p, dpi, turn, true);
+                return turn;
+            });
+            const auto now = runPages(file, [&](pdfr::PDFDoc& doc, pdfr::OutputDev& dev, int p) {
+                return pdfr::display_page_upright(doc, dev, p, dpi, true);
+            });
+            ASSERT_EQ(before.size(), now.size());
+            for (size_t i = 0; i < now.size(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(i + 1));
+                const PageRun& b = before[i];
+                PageRun n = now[i];
+                // A failed page ends with the device told so; nothing else differs.
+                const std::string kFailed = "pageFailed\n";
+                if (b.failed) {
+                    ASSERT_GE(n.trace.size(), kFailed.size());
+                    EXPECT_EQ(n.trace.substr(n.trace.size() - kFailed.size()), kFailed);
+                    n.trace.resize(n.trace.size() - kFailed.size());
+                }
+                EXPECT_EQ(n.trace.find(kFailed), std::string::npos);
+                EXPECT_EQ(n.turn, b.turn);
+                EXPECT_EQ(n.failed, b.failed);
+                EXPECT_EQ(n.marked, b.marked);
+                const std::string kAbandon = "abandonPage\n";
+                const size_t cut = n.trace.rfind(kAbandon);
+                if (cut == std::string::npos) {
+                    EXPECT_EQ(n.trace, b.trace);
+                    EXPECT_TRUE(b.failed || b.turn == 0) << "a turned page displayed once";
+                    continue;
+                }
+                // Displayed twice: the first display ended without endPage.
+                ++turned;
+                failed += b.failed ? 1 : 0;
+                EXPECT_TRUE(b.turn != 0 || b.failed);
+                EXPECT_EQ(n.trace.find(kAbandon), cut) << "one abandoned display";
+                EXPECT_EQ(n.trace.substr(0, cut).find("endPage\n"), std::string::npos);
+                EXPECT_EQ(n.trace.substr(cut + kAbandon.size()), b.trace);
+            }
+        }
+    // The fixtures hold turned pages, one of them failing partway.
+    EXPECT_GT(turned, 0);
+    EXPECT_GT(failed, 0);
+}
+
+// A page that fails partway has counted only the characters before the failure, as a count of
+// its own stops there too: text drawn turned before a bad picture turns the page, though more
+// upright text stands after it; the page then fails again in its turn. With upright text
+// first, the page fails once, displayed as it stands. Either way the device hears of the
+// failure last.
+TEST_F(PageTurn, PageFailingPartwayTurnsByTheCharactersBeforeTheFailure)
+{
+    const auto doc = pdfr::open_document(fixture("turn-fails-partway.pdf"), "");
+    const struct
+    {
+        int page;
+        const char* starts; // the startPage lines the device sees
+    } cases[] = {
+        {1, "startPage 1 612x792|abandonPage|startPage 1 792x612|pageFailed|"},
+        {2, "startPage 2 612x792|pageFailed|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(pdfr::page_quarter_turn(*doc, c.page), c.page == 1 ? 90 : 0);
+        pdfr::TraceDev dev;
+        EXPECT_THROW(pdfr::display_page_upright(*doc, dev, c.page, 72, false), tk_exception);
+        std::string starts;
+        for (const std::string& line : dev.lines())
+            if (line.rfind("startPage", 0) == 0 || line == "abandonPage" || line == "endPage" ||
+                line == "pageFailed")
+                starts += line + "|";
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
+// A device whose first display of a page disturbs the underline detector: its pending drawing,
+// its underlines, its last text run and line.
+class DisturbingDev : public pdfr::TraceDev
+{
+public:
+    void startPage(int pageNum, pdfr::GfxState* state) override
+    {
+        TraceDev::startPage(pageNum, state);
+        ++starts;
+    }
+    void fill(pdfr::GfxState* state) override
+    {
+        TraceDev::fill(state);
+        if (starts != 1)
+            return;
+        pdf_uline_processor& u = pdf_uline_processor::instance();
+        const gdi::Point other[] = {{0, 700}, {50, 700}};
+        u.set_text_xy(0, 50, 699);
+        if (u.set_points(2, other))
+            u.process_line(std::make_unique<uline_undo_info>(0, other, 2, 0, 3, 1));
+        u.set_text_xy(1, 2, 3);
+        const gdi::Point rule[] = {{600, 10}, {700, 10}};
+        if (u.set_points(2, rule))
+            u.process_line(std::make_unique<uline_undo_info>(0xff0000, rule, 2, 0, 3, 1));
+    }
+    int starts = 0;
+};
+
+// The underline detector goes back to what it held before an abandoned display.
+TEST_F(PageTurn, AbandonedDisplayLeavesTheUnderlineDetectorAsItWas)
+{
+    g_page_bitmap.Create(800, 800, 24, nullptr);
+    pdf_uline_processor ulines;
+    const gdi::Point flat[] = {{10, 100}, {200, 100}};
+    const gdi::Point rule[] = {{300, 500}, {400, 500}};
+    // An underline below a run, then a rule below no text, held back, then a last run.
+    ulines.set_text_xy(10, 200, 99);
+    ASSERT_TRUE(ulines.set_points(2, flat));
+    ulines.process_line(std::make_unique<uline_undo_info>(0, flat, 2, 0, 1, 0));
+    ASSERT_TRUE(ulines.set_points(2, rule));
+    ulines.process_line(std::make_unique<uline_undo_info>(0x0000ff, rule, 2, 0, 1, 0));
+    ulines.set_text_xy(20, 40, 300);
+    ASSERT_EQ(ulines.segments().size(), 1u);
+    ASSERT_NE(ulines.pending(), nullptr);
+
+    // The page's red mark is a fill: the first display disturbs the detector, the turned one
+    // does not.
+    const auto doc = pdfr::open_document(fixture("turn-drawn-turned-norotate.pdf"), "");
+    DisturbingDev dev;
+    EXPECT_EQ(pdfr::display_page_upright(*doc, dev, 1, 72, false), 90);
+    EXPECT_EQ(dev.starts, 2);
+
+    ASSERT_EQ(ulines.segments().size(), 1u);
+    EXPECT_EQ(ulines.segments()[0].y, 99);
+    ASSERT_NE(ulines.pending(), nullptr);
+    EXPECT_EQ(ulines.pending()->color, 0x0000ffu);
+    EXPECT_EQ(ulines.pending()->points.size(), 2u);
+    // The last run stays: a flat path right under it is its underline.
+    const gdi::Point under[] = {{20, 301}, {40, 301}};
+    ASSERT_TRUE(ulines.set_points(2, under));
+    ulines.process_line(std::make_unique<uline_undo_info>(0, under, 2, 0, 1, 0));
+    EXPECT_EQ(ulines.segments().size(), 2u);
+    g_page_bitmap.Clear();
 }
 
 TEST(LinkArea, RectangleThroughTheDefaultMatrixEdgesIncluded)

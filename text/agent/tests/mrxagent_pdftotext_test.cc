@@ -75,7 +75,7 @@ std::set<std::string> words_of(const std::string& page)
 // fixtures of documents it must refuse (names beginning "engine-": a page entry of the wrong
 // type, a page tree that loops, a newer security handler). pdftotext reads them; a refusal
 // of any other document fails.
-const std::set<std::string> kRefused = {"interp-bad-images.pdf"};
+const std::set<std::string> kRefused = {"interp-bad-images.pdf", "turn-fails-partway.pdf"};
 const std::string kCannotRead = "Error:\nThe program cannot read PDF document. It might be "
                                 "corrupted or does not comply with Adobe PDF format.\n";
 

@@ -256,4 +256,23 @@ TEST_F(KsxAgent, MediaBoxWithoutAreaGivesTheDefaultPageAndItsText)
     EXPECT_EQ(count_of("\\pgwsxn6000\\pghsxn8000"), 1u) << "one page of 300 x 400";
 }
 
+// A page whose display fails partway ends the run; the document keeps the page's size line,
+// in the turn its text before the failure reads in (the first page: landscape), whether the
+// page was displayed once or abandoned and displayed again turned.
+TEST_F(KsxAgent, PageFailingPartwayKeepsItsSizeLineInItsTurn)
+{
+    const std::string landscape = "\\pgwsxn15840\\pghsxn12240";
+    for (const std::string dest : {"fails.doc", "-"}) {
+        SCOPED_TRACE(dest);
+        const std::string path = dest == "-" ? dest : (dir / dest).string();
+        const run_result r = run({"--src=" + fixture("turn-fails-partway.pdf"), "--dest=" + path});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE((r.out + r.err).find("Page 1: " + kCannotRead), std::string::npos);
+        const std::string rtf = dest == "-" ? r.out : read_file(dir / dest);
+        EXPECT_EQ(rtf.find("\\pgwsxn"), rtf.find(landscape)) << rtf.substr(0, 800);
+        EXPECT_NE(rtf.find(landscape), std::string::npos);
+        EXPECT_EQ(rtf.find("\\pgwsxn", rtf.find(landscape) + 1), std::string::npos);
+    }
+}
+
 } // namespace

@@ -315,6 +315,8 @@ TEST(RtfDevice, TurnedPagesAreLaidOutInTheTurnTheirTextReadsIn)
             EXPECT_TRUE(c.reports.empty());
             EXPECT_TRUE(rtf_check::check(c.rtf).ok()) << rtf_check::check(c.rtf).text();
             EXPECT_NE(c.rtf.find(k.size), std::string::npos);
+            // The display abandoned to turn the page leaves nothing in the document.
+            EXPECT_EQ(count(c.rtf, "\\pgwsxn"), 1u);
             EXPECT_NE(c.rtf.find(k.picture), std::string::npos);
             EXPECT_EQ(c.rtf.find("txflTextFlow"), std::string::npos) << "no vertical text box";
             if (std::string(k.file) == "turn-no-text.pdf")
