@@ -29,6 +29,11 @@ void ForwardingOutputDev::startPage(int pageNum, GfxState* state)
     inner->startPage(pageNum, state);
 }
 
+void ForwardingOutputDev::abandonPage()
+{
+    inner->abandonPage();
+}
+
 void ForwardingOutputDev::saveState(GfxState* state)
 {
     inner->saveState(state);

@@ -3,8 +3,8 @@
 // (PBMOutputDev, made with the file root "c:\tmp") for the device's lifetime and hands it, as
 // they arrive from the interpreter:
 //
-//   startPage, saveState, restoreState, updateAll, updateCTM, the line, flatness and colour
-//   updates, stroke, fill, eoFill, clip, eoClip                          -- always
+//   startPage, abandonPage, saveState, restoreState, updateAll, updateCTM, the line, flatness
+//   and colour updates, stroke, fill, eoFill, clip, eoClip               -- always
 //   drawImageMask, drawImage, drawMaskedImage                            -- while the renderer
 //                                                                           draws pictures
 //
@@ -39,6 +39,8 @@ public:
     bool needImages() override;
 
     void startPage(int pageNum, GfxState* state) override;
+    // A page displayed again, turned: the renderer forgets what the first display left.
+    void abandonPage() override;
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;

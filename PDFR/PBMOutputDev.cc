@@ -122,6 +122,10 @@ PBMOutputDev::~PBMOutputDev() = default;
 
 void PBMOutputDev::startPage(int pageNum, GfxState* state)
 {
+    ulinesBefore.reset();
+    if (pdf_uline_processor::exists())
+        ulinesBefore = pdf_uline_processor::instance().mark();
+
     // Device pixels, truncation after adding 0.5; kept within what the bitmap can be.
     auto px = [](double v) {
         if (!(v > 0))
@@ -138,6 +142,13 @@ void PBMOutputDev::startPage(int pageNum, GfxState* state)
     pageWidthPx = width;
     pageHeightPx = height;
     XOutputDev::startPage(pageNum, state);
+}
+
+void PBMOutputDev::abandonPage()
+{
+    if (ulinesBefore && pdf_uline_processor::exists())
+        pdf_uline_processor::instance().rewind(*ulinesBefore);
+    ulinesBefore.reset();
 }
 
 //------------------------------------------------------------------------

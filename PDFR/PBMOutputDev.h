@@ -15,9 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "PDFR/XOutputDev.h"
+#include "PDFR/pdf_uline_processor.h"
 
 namespace pdfr {
 
@@ -33,8 +35,12 @@ public:
     ~PBMOutputDev() override;
 
     // Re-creates g_page_bitmap at the page's size (device pixels, rounded), 24 bits, white; the
-    // page size becomes the base's bounds; then the base's page start.
+    // page size becomes the base's bounds; then the base's page start. The underline detector's
+    // state is noted first, for abandonPage.
     void startPage(int pageNum, GfxState* state) override;
+    // A page that is displayed again (turned) leaves no trace in the underline detector: its
+    // pending drawing, underlines, last run and line go back to what they were at startPage.
+    void abandonPage() override;
 
     // Pictures are decoded and drawn only while "convert pictures" is on.
     bool needImages() override;
@@ -121,6 +127,9 @@ public:
                          std::vector<unsigned char>& paint);
 
 private:
+    // The underline detector as the page found it (none: no detector at startPage).
+    std::optional<pdf_uline_processor::page_mark> ulinesBefore;
+
     void drawPictureFrom(GfxState* state,
                          Stream* str,
                          int width,

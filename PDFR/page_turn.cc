@@ -1,14 +1,12 @@
 #include "PDFR/page_turn.h"
 
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/PDFDoc.h"
-#include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 
@@ -118,11 +116,9 @@ int page_quarter_turn(PDFDoc& doc, int page)
 int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool doLinks)
 {
     // What the page's display changes beyond the device: marked content left open carries from
-    // page to page, and the underline detector keeps its last run and line.
+    // page to page. What it changes behind the device (the renderer's underline detector) the
+    // device's abandonPage takes back.
     const MarkedContentStack open = markedContentStack;
-    std::optional<pdf_uline_processor::page_mark> ulines;
-    if (pdf_uline_processor::exists())
-        ulines = pdf_uline_processor::instance().mark();
 
     int turn = 0;
     try {
@@ -146,8 +142,6 @@ int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool
         return 0;
     out.abandonPage();
     markedContentStack = open;
-    if (ulines)
-        pdf_uline_processor::instance().rewind(*ulines);
     try {
         doc.displayPage(&out, page, dpi, turn, doLinks);
     } catch (...) {

@@ -84,11 +84,12 @@ int page_quarter_turn(PDFDoc& doc, int page);
 // Displays the page (1 to the page count) for its layout, in the quarter turn page_quarter_turn
 // gives, with one interpretation for a page that needs no turn. The page is displayed as it
 // stands while the interpreter counts its characters; when the count asks for a turn, the page
-// is abandoned before endPage (the device's abandonPage instead), the marked-content stack and
-// the underline detector go back to what they held before it, and the page is displayed again,
-// turned. A page whose display fails partway is counted by page_quarter_turn, as the failure may
-// have cut its count short; it fails again in its turn, or, needing none, as it failed. The
-// device hears pageFailed before a failure leaves. Returns the turn the page was displayed in.
+// is abandoned before endPage (the device's abandonPage instead, which takes back what the device
+// and its renderer changed), the marked-content stack goes back to what it held before it, and
+// the page is displayed again, turned. A page whose display fails partway is counted by
+// page_quarter_turn, as the failure may have cut its count short; it fails again in its turn, or,
+// needing none, as it failed. The device hears pageFailed before a failure leaves. Returns the
+// turn the page was displayed in.
 int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool doLinks);
 
 } // namespace pdfr

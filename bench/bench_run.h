@@ -89,6 +89,16 @@ inline double best_of(const std::vector<std::string>& args,
     return best;
 }
 
+// How a figure stands against a goal of at most `goal`, as every benchmark prints it after the
+// figure: " (goal: at most 1.00, goal met)" or " (goal: at most 1.00, goal NOT met)".
+inline std::string goal_note(double figure, double goal)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " (goal: at most %.2f, %s)", goal,
+                  figure <= goal ? "goal met" : "goal NOT met");
+    return text;
+}
+
 // Writes the benchmark document of the given number of pages (bench/mrx_bench_doc.py) to pdf;
 // false when it cannot be made.
 inline bool generate_document(const std::string& source_dir, const std::string& pdf, int pages)

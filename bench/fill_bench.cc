@@ -95,7 +95,8 @@ int main(int argc, char** argv)
     out << "pdfr-render:        " << ours << " s\n";
     out << "pdftoppm -r 72:     " << ref << " s\n";
     if (ours > 0 && ref > 0)
-        out << "ratio pdfr-render / pdftoppm: " << ours / ref << " (goal: at most 3)\n";
+        out << "ratio pdfr-render / pdftoppm: " << ours / ref << bench::goal_note(ours / ref, 3)
+            << "\n";
     else
         out << "a run failed; no ratio\n";
     std::cout << out.str();

@@ -79,8 +79,8 @@ int main(int argc, char** argv)
     }
     if (rows[0].secs > 0 && rows[3].secs > 0) {
         out.precision(2);
-        out << "lmxagent / pdftohtml -c: " << rows[0].secs / rows[3].secs
-            << " (goal: 0.50 or less)\n";
+        const double ratio = rows[0].secs / rows[3].secs;
+        out << "lmxagent / pdftohtml -c: " << ratio << bench::goal_note(ratio, 0.5) << "\n";
     }
     std::cout << out.str();
     fs::remove_all(dir);

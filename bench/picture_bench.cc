@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     out << "pdftotext -layout:   " << ref << " s\n";
     out << "ksxagent --no_pict:  " << ksx << " s\n";
     if (mrx > 0 && ref > 0 && ksx > 0) {
-        out << "ratio mrxagent / pdftotext -layout: " << mrx / ref << " (goal: at most 1.0)\n";
+        out << "ratio mrxagent / pdftotext -layout: " << mrx / ref
+            << bench::goal_note(mrx / ref, 1.0) << "\n";
         out << "ratio ksxagent --no_pict / mrxagent: " << ksx / mrx << "\n";
     } else {
         out << "a run failed; no ratio\n";

@@ -40,6 +40,8 @@ public:
         note("startPage " + std::to_string(pageNum), s);
     }
     void endPage() override { log_.push_back("endPage"); }
+    void abandonPage() override { log_.push_back("abandonPage"); }
+    void pageFailed() override { log_.push_back("pageFailed"); }
     void dump() override { log_.push_back("dump"); }
     void setDefaultCTM(const double*) override { log_.push_back("setDefaultCTM"); }
     void drawLink(pdfr::Link*, pdfr::Catalog*) override { log_.push_back("drawLink"); }
@@ -163,6 +165,8 @@ inline std::vector<forwarding_case> forwarding_cases(pdfr::Link* link)
     return {
         {"setDefaultCTM", [](D d, S) { d.setDefaultCTM(ctm); }, ""},
         {"startPage", [](D d, S s) { d.startPage(3, s); }, "startPage 3 @"},
+        {"abandonPage", [](D d, S) { d.abandonPage(); }, "abandonPage"},
+        {"pageFailed", [](D d, S) { d.pageFailed(); }, ""},
         {"dump", [](D d, S) { d.dump(); }, ""},
         {"cvtDevToUser",
          [](D d, S) {

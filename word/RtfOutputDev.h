@@ -47,8 +47,13 @@ public:
     void startPage(int pageNum, pdfr::GfxState* state) override;
     // Writes the page-size line: the page is displayed for good.
     void endPage() override { writePageSize(); }
-    // The page is displayed again, turned: its size line is not written.
-    void abandonPage() override { pageSize.reset(); }
+    // The page is displayed again, turned: its size line is not written, and the renderer takes
+    // back what the first display left.
+    void abandonPage() override
+    {
+        pageSize.reset();
+        pdfr::ForwardingOutputDev::abandonPage();
+    }
     // The page stands as far as it was displayed: its size line goes out.
     void pageFailed() override { writePageSize(); }
     void dump() override {}

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "PDFR/CBmpProc.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/PDFDoc.h"
@@ -16,7 +15,6 @@
 #include "PDFR/link_area.h"
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
-#include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_except.h"
 
 namespace {
@@ -233,71 +231,6 @@ TEST_F(PageTurn, PageFailingPartwayTurnsByTheCharactersBeforeTheFailure)
                 starts += line + "|";
         EXPECT_EQ(starts, c.starts);
     }
-}
-
-// A device whose first display of a page disturbs the underline detector: its pending drawing,
-// its underlines, its last text run and line.
-class DisturbingDev : public pdfr::TraceDev
-{
-public:
-    void startPage(int pageNum, pdfr::GfxState* state) override
-    {
-        TraceDev::startPage(pageNum, state);
-        ++starts;
-    }
-    void fill(pdfr::GfxState* state) override
-    {
-        TraceDev::fill(state);
-        if (starts != 1)
-            return;
-        pdf_uline_processor& u = pdf_uline_processor::instance();
-        const gdi::Point other[] = {{0, 700}, {50, 700}};
-        u.set_text_xy(0, 50, 699);
-        if (u.set_points(2, other))
-            u.process_line(std::make_unique<uline_undo_info>(0, other, 2, 0, 3, 1));
-        u.set_text_xy(1, 2, 3);
-        const gdi::Point rule[] = {{600, 10}, {700, 10}};
-        if (u.set_points(2, rule))
-            u.process_line(std::make_unique<uline_undo_info>(0xff0000, rule, 2, 0, 3, 1));
-    }
-    int starts = 0;
-};
-
-// The underline detector goes back to what it held before an abandoned display.
-TEST_F(PageTurn, AbandonedDisplayLeavesTheUnderlineDetectorAsItWas)
-{
-    g_page_bitmap.Create(800, 800, 24, nullptr);
-    pdf_uline_processor ulines;
-    const gdi::Point flat[] = {{10, 100}, {200, 100}};
-    const gdi::Point rule[] = {{300, 500}, {400, 500}};
-    // An underline below a run, then a rule below no text, held back, then a last run.
-    ulines.set_text_xy(10, 200, 99);
-    ASSERT_TRUE(ulines.set_points(2, flat));
-    ulines.process_line(std::make_unique<uline_undo_info>(0, flat, 2, 0, 1, 0));
-    ASSERT_TRUE(ulines.set_points(2, rule));
-    ulines.process_line(std::make_unique<uline_undo_info>(0x0000ff, rule, 2, 0, 1, 0));
-    ulines.set_text_xy(20, 40, 300);
-    ASSERT_EQ(ulines.segments().size(), 1u);
-    ASSERT_NE(ulines.pending(), nullptr);
-
-    // The page's red mark is a fill: the first display disturbs the detector, the turned one
-    // does not.
-    const auto doc = pdfr::open_document(fixture("turn-drawn-turned-norotate.pdf"), "");
-    DisturbingDev dev;
-    EXPECT_EQ(pdfr::display_page_upright(*doc, dev, 1, 72, false), 90);
-    EXPECT_EQ(dev.starts, 2);
-
-    ASSERT_EQ(ulines.segments().size(), 1u);
-    EXPECT_EQ(ulines.segments()[0].y, 99);
-    ASSERT_NE(ulines.pending(), nullptr);
-    EXPECT_EQ(ulines.pending()->color, 0x0000ffu);
-    EXPECT_EQ(ulines.pending()->points.size(), 2u);
-    // The last run stays: a flat path right under it is its underline.
-    const gdi::Point under[] = {{20, 301}, {40, 301}};
-    ASSERT_TRUE(ulines.set_points(2, under));
-    ulines.process_line(std::make_unique<uline_undo_info>(0, under, 2, 0, 1, 0));
-    EXPECT_EQ(ulines.segments().size(), 2u);
-    g_page_bitmap.Clear();
 }
 
 TEST(LinkArea, RectangleThroughTheDefaultMatrixEdgesIncluded)

@@ -284,4 +284,19 @@ TEST_F(MrxAgent, AnUnknownTextEncodingIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(read_file(dir / "kept.txt"), "earlier text") << "an existing file is not emptied";
 }
 
+// A text converter loads no display stack: the agent's shared libraries, its own and theirs,
+// hold the PDF core and no GUI, X11, xcb, OpenGL or D-Bus library.
+TEST(MrxAgentLinks, NoDisplayLibraryIsLoaded)
+{
+    int status = -1;
+    const std::string libs =
+        testsupport::capture("ldd " + testsupport::shell_quote(MW_AGENT_PATH) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << libs;
+    ASSERT_NE(libs.find("libpoppler"), std::string::npos) << "ldd listed:\n" << libs;
+    const char* display[] = {"libQt6Gui", "libQt6DBus", "libX11",    "libxcb", "libxkbcommon",
+                             "libGL",     "libEGL",     "libOpenGL", "libdbus"};
+    for (const char* name : display)
+        EXPECT_EQ(libs.find(name), std::string::npos) << name << " is loaded:\n" << libs;
+}
+
 } // namespace
