@@ -679,9 +679,9 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
 // its subpaths' points (control points too, which bound their curves): along the thin axis
 // every pixel the box touches, edges included, pixel k spanning k - 0.5 up to k + 0.5 (the
 // pixels a line inside the band can round to: one on the band's edge at k + 0.5 lands on
-// k + 1); along the other the pixels between its rounded edges, as its polygon's. Coordinates are clamped to three page sizes
-// around the page, as points are. Nothing for a group without area or of a pixel or more both
-// ways.
+// k + 1); along the other the pixels between its rounded edges, as its polygon's. Coordinates are
+// clamped to three page sizes around the page, as points are. Nothing for a group without area or
+// of a pixel or more both ways.
 std::optional<gdi::Region>
 XOutputDev::thinGroupRegion(const ::GfxPath* path, const double* ctm, const PathGroup& g) const
 {
