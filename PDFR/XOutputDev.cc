@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <GfxState.h>
 
@@ -33,6 +35,11 @@ constexpr double kMatrixEpsilon = 0.000001;
 constexpr double kSkewEpsilon = 0.0001;
 // Degrees per radian, as the text angle is computed.
 constexpr double kDegreesPerRadian = 57.295779;
+
+// Extent across of a clip group, device pixels: a group thinner than this along either axis keeps
+// every pixel row (or column) it touches for strokes and fills; from this on it keeps the pixels
+// its polygon covers.
+constexpr double kThinClip = 1.0;
 
 // Installs a clip region on the page bitmap for the duration of one drawing call.
 class ClipScope
@@ -186,18 +193,18 @@ gdi::COLORREF XOutputDev::strokeColorRef(GfxState* state)
 void XOutputDev::startPage(int, GfxState*)
 {
     clipStack.clear();
-    flatClipStack.clear();
+    pathClipStack.clear();
     curveFlatness = 0;
     // The sizes are taken as 16-bit unsigned values, as the page rectangle always was.
     curClip = gdi::Region::rectangle(0, 0, static_cast<std::uint16_t>(pageWidthPx),
                                      static_cast<std::uint16_t>(pageHeightPx));
-    flatClip = curClip;
+    pathClip = curClip;
 }
 
 void XOutputDev::saveState(GfxState*)
 {
     clipStack.push_back(curClip);
-    flatClipStack.push_back(flatClip);
+    pathClipStack.push_back(pathClip);
 }
 
 void XOutputDev::restoreState(GfxState* state)
@@ -208,9 +215,9 @@ void XOutputDev::restoreState(GfxState* state)
         curveFlatness = static_cast<int>(std::clamp(state->getFlatness(), 0.0, 100.0));
     curClip = std::move(clipStack.back());
     clipStack.pop_back();
-    if (!flatClipStack.empty()) {
-        flatClip = std::move(flatClipStack.back());
-        flatClipStack.pop_back();
+    if (!pathClipStack.empty()) {
+        pathClip = std::move(pathClipStack.back());
+        pathClipStack.pop_back();
     }
 }
 
@@ -558,7 +565,7 @@ void XOutputDev::stroke(GfxState* state)
         return;
     }
     for (const PathGroup& g : pathGroups)
-        XDrawLines(state, curClip, color, pathPoints.data() + g.start, g.length, 0, width, style);
+        XDrawLines(state, pathClip, color, pathPoints.data() + g.start, g.length, 0, width, style);
 }
 
 // A flat one-subpath path goes to the underline detector instead of being painted: with
@@ -573,7 +580,7 @@ bool XOutputDev::handToUnderlineDetector(
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
         pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, flatClip));
+            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, pathClip));
     else
         pdf_uline_processor::instance().process_line(nullptr);
     return true;
@@ -616,9 +623,9 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
     const bool outline = path->getNumSubpaths() == 1;
     for (const PathGroup& g : pathGroups) {
         const gdi::Point* pts = pathPoints.data() + g.start;
-        fillGroup(state, curClip, color, g, evenOdd ? 0 : 1);
+        fillGroup(state, pathClip, color, g, evenOdd ? 0 : 1);
         if (outline)
-            XDrawLines(state, curClip, color, pts, g.length, 0, 1, gdi::kPenSolid);
+            XDrawLines(state, pathClip, color, pts, g.length, 0, 1, gdi::kPenSolid);
     }
 }
 
@@ -632,59 +639,22 @@ void XOutputDev::eoClip(GfxState* state)
     doClip(state, true);
 }
 
-// A subpath that is a rectangle with sides along the device axes (the "re" of nearly every clip),
-// as device coordinates unrounded; false for any other shape.
-bool XOutputDev::deviceRectangle(const ::GfxSubpath* subpath,
-                                 const double* ctm,
-                                 double& left,
-                                 double& top,
-                                 double& right,
-                                 double& bottom)
-{
-    const int m = subpath->getNumPoints();
-    // Four corners, and the first again when the subpath was closed.
-    if (m < 4 || m > 5)
-        return false;
-    double x[5], y[5];
-    for (int i = 0; i < m; ++i) {
-        if (subpath->getCurve(i))
-            return false;
-        const double ux = subpath->getX(i), uy = subpath->getY(i);
-        x[i] = ux * ctm[0] + uy * ctm[2] + ctm[4];
-        y[i] = ux * ctm[1] + uy * ctm[3] + ctm[5];
-        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
-            return false;
-    }
-    if (m == 5 && (x[4] != x[0] || y[4] != y[0]))
-        return false;
-    // Every side has a length and runs along an axis, and the sides alternate between the two.
-    bool lastAlongX = false;
-    for (int i = 0; i < 4; ++i) {
-        const int j = (i + 1) % 4;
-        const bool alongX = y[i] == y[j], alongY = x[i] == x[j];
-        if (alongX == alongY || (i > 0 && alongX == lastAlongX))
-            return false;
-        lastAlongX = alongX;
-    }
-    left = std::min(x[0], x[2]);
-    right = std::max(x[0], x[2]);
-    top = std::min(y[0], y[2]);
-    bottom = std::max(y[0], y[2]);
-    return true;
-}
-
 // The clip path's region is the union of its groups' polygon regions; the clip becomes its
 // intersection with the clip in force.
 //
-// The clip of held-back flat paths follows the same path, with one difference: a group that is
-// a rectangle along the device axes keeps every pixel row it touches. A flat path is a line
-// along x, stroked on the row its y rounds to (pixel k spans k - 0.5 ... k + 0.5 across a line),
-// while a polygon region keeps the rows whose centres it covers (pixel k spans k ... k + 1): a
-// rule stroked inside its own clip band thinner than a pixel, as some generators write table
-// borders, would lose its row to that half-pixel difference.
+// Strokes and fills are clipped by the same path with one difference: a group thinner than a
+// pixel across (its band along x or y, whatever its points: extra points midway on a side,
+// slanted mitre ends) keeps every pixel row or column it touches. A line lands on the pixel its
+// coordinate rounds to (pixel k spans k - 0.5 ... k + 0.5 across a line), while a polygon region
+// keeps the pixels whose centres it covers (pixel k spans k ... k + 1): a rule stroked inside
+// its own clip band thinner than a pixel, as some generators write every table border, would
+// lose its pixel to that half-pixel difference, or keep none at all.
 //
 //     clip band  y 11.5 ... 12.0       polygon region: rows 12 ... 11, none
 //     rule       y 11.75, row 12       rows touched:   row 12 (11.5 ... 12.5)
+//
+// Groups of a pixel or more keep their polygon regions, so that clip edges on whole pixels stay
+// where they are.
 void XOutputDev::doClip(GfxState* state, bool evenOdd)
 {
     if (!state || !graphicsOn())
@@ -693,35 +663,65 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
     const double* ctm = state->getCTM();
     const int n = convertPath(path, ctm, true);
     const int mode = evenOdd ? gdi::kAlternate : gdi::kWinding;
-    std::vector<gdi::Region> regions, flatRegions;
+    std::vector<gdi::Region> regions, pathRegions;
     regions.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    flatRegions.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    pathRegions.reserve(static_cast<std::size_t>(std::max(n, 0)));
     for (int i = 0; i < n; ++i) {
         const PathGroup& g = pathGroups[static_cast<std::size_t>(i)];
         regions.push_back(groupRegion(g, mode));
-        double left, top, right, bottom;
-        if (g.ringCount == 1 && path && g.firstRing < path->getNumSubpaths() &&
-            deviceRectangle(path->getSubpath(g.firstRing), ctm, left, top, right, bottom))
-            flatRegions.push_back(rowsTouched(left, top, right, bottom));
-        else
-            flatRegions.push_back(regions.back());
+        std::optional<gdi::Region> thin = thinGroupRegion(path, ctm, g);
+        pathRegions.push_back(thin ? std::move(*thin) : regions.back());
     }
     curClip = curClip.intersected(uniteAll(regions));
-    flatClip = flatClip.intersected(uniteAll(flatRegions));
+    pathClip = pathClip.intersected(uniteAll(pathRegions));
 }
 
-// The region of a device rectangle whose columns are those of its polygon region and whose rows
-// are every row it touches, pixel k spanning k - 0.5 ... k + 0.5; coordinates are clamped to
-// three page sizes around the page, as points are.
-gdi::Region XOutputDev::rowsTouched(double left, double top, double right, double bottom) const
+// The region of a clip group thinner than kThinClip across, from the unrounded device box of
+// its subpaths' points (control points too, which bound their curves): along the thin axis
+// every pixel the box touches, edges included, pixel k spanning k - 0.5 up to k + 0.5 (the
+// pixels a line inside the band can round to: one on the band's edge at k + 0.5 lands on
+// k + 1); along the other the pixels between its rounded edges, as its polygon's. Coordinates are
+// clamped to three page sizes around the page, as points are. Nothing for a group without area or
+// of a pixel or more both ways.
+std::optional<gdi::Region>
+XOutputDev::thinGroupRegion(const ::GfxPath* path, const double* ctm, const PathGroup& g) const
 {
-    const double w = pageWidthPx, h = pageHeightPx;
-    auto column = [&](double x) { return roundCoord(std::clamp(x, -w, 2 * w)); };
-    auto row = [&](double y, bool down) {
-        const double v = std::clamp(y, -h, 2 * h) + 0.5;
-        return static_cast<int>(down ? std::ceil(v) : std::floor(v));
+    if (!path || !ctm)
+        return std::nullopt;
+    const int last = std::min(g.firstRing + g.ringCount, path->getNumSubpaths());
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (int r = std::max(g.firstRing, 0); r < last; ++r) {
+        const ::GfxSubpath* sub = path->getSubpath(r);
+        for (int k = 0; k < sub->getNumPoints(); ++k) {
+            const double ux = sub->getX(k), uy = sub->getY(k);
+            const double x = ux * ctm[0] + uy * ctm[2] + ctm[4];
+            const double y = ux * ctm[1] + uy * ctm[3] + ctm[5];
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return std::nullopt;
+            left = any ? std::min(left, x) : x;
+            right = any ? std::max(right, x) : x;
+            top = any ? std::min(top, y) : y;
+            bottom = any ? std::max(bottom, y) : y;
+            any = true;
+        }
+    }
+    const double width = right - left, height = bottom - top;
+    if (!any || !(width > 0 && height > 0) || (width >= kThinClip && height >= kThinClip))
+        return std::nullopt;
+    // [from, to) of the pixels along one axis, the page being `size` pixels long that way.
+    auto pixels = [](double lo, double hi, int size, bool thin) {
+        const double s = size;
+        lo = std::clamp(lo, -s, 2 * s);
+        hi = std::clamp(hi, -s, 2 * s);
+        if (!thin)
+            return std::pair{roundCoord(lo), roundCoord(hi)};
+        return std::pair{static_cast<int>(std::floor(lo + 0.5)),
+                         static_cast<int>(std::floor(hi + 0.5)) + 1};
     };
-    return gdi::Region::rectangle(column(left), row(top, false), column(right), row(bottom, true));
+    const auto [x0, x1] = pixels(left, right, pageWidthPx, width < kThinClip);
+    const auto [y0, y1] = pixels(top, bottom, pageHeightPx, height < kThinClip);
+    return gdi::Region::rectangle(x0, y0, x1, y1);
 }
 
 // The union of regions. They are united pairwise, so that many regions cost about their total

@@ -13,6 +13,7 @@
 // Every coordinate here is a device pixel of the page as displayed, y growing downwards.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,11 @@ public:
     // "STHeiti" becomes "SimHei", then one containing "STSong" "SimSun".
     static void cleanFaceName(std::string& face, bool& bold, bool& italic);
 
-    // The clip region in force, in device pixels.
+    // The clip region in force, in device pixels: the clip of text and pictures.
     const gdi::Region& clipRegion() const { return curClip; }
-    // The clip region of held-back flat paths.
-    const gdi::Region& flatClipRegion() const { return flatClip; }
+    // The clip region of strokes and fills, held-back flat paths among them: the clip, except
+    // that a clip group thinner than a pixel keeps every pixel row or column it touches.
+    const gdi::Region& pathClipRegion() const { return pathClip; }
     int flatness() const { return curveFlatness; }
     int savedClips() const { return static_cast<int>(clipStack.size()); }
 
@@ -169,24 +171,20 @@ protected:
     gdi::Region curClip;
     // Saved clip regions, the newest last.
     std::vector<gdi::Region> clipStack;
-    // The clip held-back flat paths are painted under: curClip, except that a clip rectangle
-    // keeps every pixel row it touches (see doClip). Saved and restored with curClip.
-    gdi::Region flatClip;
-    std::vector<gdi::Region> flatClipStack;
+    // The clip strokes and fills are painted under (held-back flat paths too): curClip, except
+    // that a clip group thinner than a pixel keeps every pixel row or column it touches (see
+    // doClip). Saved and restored with curClip.
+    gdi::Region pathClip;
+    std::vector<gdi::Region> pathClipStack;
 
 private:
     void doFill(GfxState* state, bool evenOdd);
     bool
     handToUnderlineDetector(int subpaths, gdi::COLORREF color, int fillMode, int width, int style);
     void doClip(GfxState* state, bool evenOdd);
-    gdi::Region rowsTouched(double left, double top, double right, double bottom) const;
+    std::optional<gdi::Region>
+    thinGroupRegion(const ::GfxPath* path, const double* ctm, const PathGroup& group) const;
     static gdi::Region uniteAll(std::vector<gdi::Region>& regions);
-    static bool deviceRectangle(const ::GfxSubpath* subpath,
-                                const double* ctm,
-                                double& left,
-                                double& top,
-                                double& right,
-                                double& bottom);
     // Appends a subpath's points; curves are flattened.
     void flattenSubpath(const ::GfxSubpath* subpath, const double* ctm);
     void flattenCurve(

@@ -1,5 +1,6 @@
-// Rules across a page picture, found down one column, and the same column of a reference
-// renderer's picture (Ghostscript at the same resolution): tests of thin rules compare the two.
+// Rules across a page picture, found down one column (or standing on it, along one row), and the
+// same line of a reference renderer's picture (Ghostscript at the same resolution): tests of
+// thin rules compare the two.
 #pragma once
 
 #include <unistd.h>
@@ -29,9 +30,16 @@ template <class Dark> std::vector<int> dark_runs(int height, Dark dark)
     return runs;
 }
 
-// Ghostscript's grey picture of page 1 at `dpi` dots per inch: the dark runs down column x (a
-// grey below 128 is dark). Empty when Ghostscript is missing or fails.
-inline std::vector<int> reference_dark_runs(const std::string& pdf, int dpi, int x)
+// Which line of pixels a probe follows.
+enum class probe_line {
+    column, // down column `at`: horizontal rules
+    row,    // along row `at`: vertical rules
+};
+
+// Ghostscript's grey picture of `page` at `dpi` dots per inch: the dark runs down column `at`, or
+// along row `at` (a grey below 128 is dark). Empty when Ghostscript is missing or fails.
+inline std::vector<int> reference_dark_runs(
+    const std::string& pdf, int dpi, int at, int page = 1, probe_line line = probe_line::column)
 {
     char path[] = "/tmp/mw-reference-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -39,8 +47,9 @@ inline std::vector<int> reference_dark_runs(const std::string& pdf, int dpi, int
         return {};
     ::close(fd);
     const std::string cmd = "timeout 60 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r" +
-                            std::to_string(dpi) + " -dFirstPage=1 -dLastPage=1 -o '" + path +
-                            "' '" + pdf + "' >/dev/null 2>&1";
+                            std::to_string(dpi) + " -dFirstPage=" + std::to_string(page) +
+                            " -dLastPage=" + std::to_string(page) + " -o '" + path + "' '" + pdf +
+                            "' >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     std::ifstream in(path, std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -50,32 +59,36 @@ inline std::vector<int> reference_dark_runs(const std::string& pdf, int dpi, int
     // "P5", width, height, maximum, each a token that comments ("#" to the end of the line) may
     // precede; one white-space byte, then the rows.
     std::vector<long> header;
-    std::size_t at = 0;
-    while (header.size() < 4 && at < data.size()) {
-        while (at < data.size() &&
-               (std::isspace(static_cast<unsigned char>(data[at])) || data[at] == '#')) {
-            if (data[at] == '#')
-                while (at < data.size() && data[at] != '\n')
-                    ++at;
+    std::size_t pos = 0;
+    while (header.size() < 4 && pos < data.size()) {
+        while (pos < data.size() &&
+               (std::isspace(static_cast<unsigned char>(data[pos])) || data[pos] == '#')) {
+            if (data[pos] == '#')
+                while (pos < data.size() && data[pos] != '\n')
+                    ++pos;
             else
-                ++at;
+                ++pos;
         }
-        const std::size_t start = at;
-        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
-            ++at;
-        const std::string token = data.substr(start, at - start);
+        const std::size_t start = pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos])))
+            ++pos;
+        const std::string token = data.substr(start, pos - start);
         header.push_back(header.empty() ? (token == "P5" ? 0 : -1) : std::atol(token.c_str()));
     }
-    ++at;
-    if (header.size() < 4 || header[0] != 0 || header[3] != 255 || header[1] <= x || x < 0)
+    ++pos;
+    if (header.size() < 4 || header[0] != 0 || header[3] != 255 || at < 0)
         return {};
     const long width = header[1], height = header[2];
-    if (height <= 0 || data.size() < at + std::size_t(width) * std::size_t(height))
+    if (width <= 0 || height <= 0 || (line == probe_line::column ? width : height) <= at ||
+        data.size() < pos + std::size_t(width) * std::size_t(height))
         return {};
-    return dark_runs(int(height), [&](int y) {
+    auto dark = [&](long x, long y) {
         return static_cast<unsigned char>(
-                   data[at + std::size_t(y) * std::size_t(width) + std::size_t(x)]) < 128;
-    });
+                   data[pos + std::size_t(y) * std::size_t(width) + std::size_t(x)]) < 128;
+    };
+    if (line == probe_line::row)
+        return dark_runs(int(width), [&](int x) { return dark(x, at); });
+    return dark_runs(int(height), [&](int y) { return dark(at, y); });
 }
 
 } // namespace testsupport

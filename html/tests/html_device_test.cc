@@ -17,6 +17,7 @@
 #include "html/tests/html_test_support.h"
 #include "testsupport/reference_rows.h"
 #include "testsupport/renderer_forwarding.h"
+#include "testsupport/thin_clip_bands.h"
 
 namespace {
 
@@ -186,6 +187,30 @@ TEST(HtmlDevice, PagePictureKeepsRulesInsideClipBandsThinnerThanAPixel)
     ASSERT_EQ(got.size(), want.size()) << ::testing::PrintToString(got);
     for (std::size_t i = 0; i < got.size(); ++i)
         EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
+}
+
+// Table rules as a formatter writes them, each inside its own clip band thinner than a pixel:
+// six-point rectangles, trapezoids with mitred ends, vertical bands, under a flipped matrix.
+// Every rule is in the picture, within a pixel of where Ghostscript draws it at 100 dpi.
+TEST(HtmlDevice, PagePictureKeepsRulesInsideFormattersClipBandsWhereGhostscriptDrawsThem)
+{
+    const std::string pdf = std::string(MW_FIXTURE_DIR) + "/render-thin-clip-bands.pdf";
+    const int dpi = static_cast<int>(kDpi);
+    Displayed d("render-thin-clip-bands.pdf");
+    for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
+        const int at = testsupport::probe_pixel(t, dpi);
+        const std::vector<int> want =
+            testsupport::reference_dark_runs(pdf, dpi, at, t.page, t.line);
+        if (want.empty())
+            GTEST_SKIP() << "Ghostscript (gs) is not installed";
+        ASSERT_EQ(want.size(), std::size_t(t.rules)) << t.name;
+        d.show(t.page);
+        const bool column = t.line == testsupport::probe_line::column;
+        const std::vector<int> got =
+            testsupport::dark_runs(column ? g_page_bitmap.Height() : g_page_bitmap.Width(),
+                                   [&](int k) { return column ? dark(at, k) : dark(k, at); });
+        EXPECT_TRUE(testsupport::rules_within_a_pixel(got, want)) << t.name;
+    }
 }
 
 // The left and top of the positioned block whose text starts with `text`.

@@ -12,6 +12,7 @@
 #include "PDFR/PBMOutputDev.h"
 #include "PDFR/PDFDoc.h"
 #include "PDFR/pdf_uline_processor.h"
+#include "testsupport/thin_clip_bands.h"
 
 namespace {
 
@@ -23,14 +24,20 @@ constexpr gdi::COLORREF kBlue = 0xFF0000;
 class HeldBack : public ::testing::Test
 {
 protected:
-    void show(const std::string& name)
+    void show(const std::string& name, int page = 1, int width = 200, int height = 100)
     {
         pdfr::PDFDoc doc(std::string(MW_FIXTURE_DIR) + "/" + name);
         ASSERT_TRUE(doc.isOk()) << name;
         pdfr::PBMOutputDev renderer;
-        doc.displayPage(&renderer, 1, 72, 0, false);
-        ASSERT_EQ(g_page_bitmap.Width(), 200);
-        ASSERT_EQ(g_page_bitmap.Height(), 100);
+        doc.displayPage(&renderer, page, 72, 0, false);
+        ASSERT_EQ(g_page_bitmap.Width(), width);
+        ASSERT_EQ(g_page_bitmap.Height(), height);
+    }
+    // The dark runs down column x of the page picture, top to bottom.
+    static std::vector<int> runsDown(int x)
+    {
+        return testsupport::dark_runs(g_page_bitmap.Height(),
+                                      [x](int y) { return at(x, y) != kWhite; });
     }
     static gdi::COLORREF at(int x, int y) { return g_page_bitmap.GetPixel(x, y); }
 
@@ -107,20 +114,38 @@ TEST_F(HeldBack, ClippedRuleStopsAtItsClipAndTheNextRuleDoesNot)
 }
 
 // Eight 0.5-point rules, each stroked inside its own 0.5-point clip band starting at user y
-// 88 - 10 i + i / 8: every rule is painted on the row its y rounds to, and nowhere else.
+// 88 - 10 i + i / 8: every rule is painted within a row of where Ghostscript draws it, and only
+// within the band's columns.
 TEST_F(HeldBack, RulesInsideClipBandsThinnerThanAPixelArePainted)
 {
+    const std::string pdf = std::string(MW_FIXTURE_DIR) + "/render-thin-clipped-rules.pdf";
+    const std::vector<int> want = testsupport::reference_dark_runs(pdf, 72, 100);
+    if (want.empty())
+        GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    ASSERT_EQ(want.size(), 8u);
     show("render-thin-clipped-rules.pdf");
     finish_page_picture();
-    std::vector<int> want, got;
-    for (int i = 0; i < 8; ++i)
-        want.push_back(static_cast<int>(100 - (88 - 10 * i + i / 8.0 + 0.25) + 0.5));
-    for (int y = 0; y < 100; ++y)
-        if (at(100, y) == 0u)
-            got.push_back(y);
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(at(19, want[0]), kWhite);
-    EXPECT_EQ(at(20, want[0]), 0u);
+    const std::vector<int> got = runsDown(100);
+    EXPECT_TRUE(testsupport::rules_within_a_pixel(got, want));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(at(19, got.front()), kWhite);
+    EXPECT_EQ(at(20, got.front()), 0u);
+}
+
+// A clip 18 points tall with its edges on whole pixels: the rule inside it is painted, the thin
+// rule 0.3 point beyond its edge is not, as Ghostscript draws them; the edge stays where it is.
+TEST_F(HeldBack, RuleJustBeyondAClipOfWholePixelsIsNotPainted)
+{
+    const std::string pdf = std::string(MW_FIXTURE_DIR) + "/render-thin-clip-bands.pdf";
+    const std::vector<int> want = testsupport::reference_dark_runs(pdf, 72, 100, 7);
+    if (want.empty())
+        GTEST_SKIP() << "Ghostscript (gs) is not installed";
+    ASSERT_EQ(want.size(), 6u) << "the six rules inside their clips";
+    show("render-thin-clip-bands.pdf", 7, 240, 120);
+    finish_page_picture();
+    EXPECT_TRUE(testsupport::rules_within_a_pixel(runsDown(100), want));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(at(100, 18 * i + 18), kWhite) << "the row below clip " << i;
 }
 
 } // namespace

@@ -45,6 +45,8 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"engine-crop-inherited", "the page box follows the suite's crop-box rule, not the crop box"},
     {"render-image-huge", "pdftoppm takes a minute over a 100000 x 100000 picture"},
     {"hostile-form-fanout", "pdftoppm draws all million forms (seconds)"},
+    {"render-thin-clip-bands", "pdftoppm greys a rule in a clip band thinner than a pixel by "
+                               "the band's coverage; its rules are compared with Ghostscript"},
     {"render-icc-pictures", "pdftoppm refuses a named ICCBased space it has parsed before "
                             "(\"Bad color space\") and draws no picture"},
 };

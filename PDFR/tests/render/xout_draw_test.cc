@@ -1,6 +1,7 @@
 // The raster device driven by direct calls with a real graphics state, probing the page bitmap:
 // strokes, fills, clips with q/Q, the underline hand-off and the "convert graphics" switch.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <GfxState.h>
@@ -211,58 +212,104 @@ TEST(XOutputDevDraw, ClipFollowsSaveAndRestoreAndAnUnbalancedRestoreIsIgnored)
     EXPECT_TRUE(inner.dev.clipRegion().contains(150, 80));
 }
 
-// Flat paths are held back and painted under the clip of flat paths: the clip, except that a
-// clip rectangle keeps every pixel row it touches (row k spanning k - 0.5 ... k + 0.5); its
-// columns, and other shapes, stay those of the clip.
-TEST(XOutputDevDraw, ClipOfFlatPathsKeepsEveryRowAClipRectangleTouches)
+// Strokes and fills (held-back flat paths among them) are painted under the clip of paths: the
+// clip, except that a clip group thinner than a pixel across keeps every pixel row (a band along
+// x) or column (along y) it touches, edges included, pixel k spanning k - 0.5 ... k + 0.5,
+// whatever its points; the other direction, and groups of a pixel or more, stay the clip's.
+TEST(XOutputDevDraw, ClipOfPathsKeepsEveryPixelABandThinnerThanAPixelTouches)
 {
     struct Case
     {
         const char* name;
-        double x0, y0, x1, y1;               // a clip rectangle, device coordinates
-        std::vector<int> clipRows, flatRows; // rows of column 100 inside, from 0 to 99
+        std::vector<std::pair<double, double>> points; // one clip subpath, device coordinates
+        bool across;                             // probe along row 30 instead of down column 100
+        std::vector<int> clipPixels, pathPixels; // pixels 0 ... 199 of the probe inside
     };
     const Case cases[] = {
-        {"a band inside half a row covers no row centre", 20, 11.5, 180, 12, {}, {12}},
-        {"a band across the middle of a row", 20, 21.375, 180, 21.875, {21}, {21, 22}},
-        {"a band across a row boundary", 20, 60.875, 180, 61.375, {}, {61}},
-        {"whole rows keep the row their bottom edge halves",
-         20,
-         50,
-         180,
-         53,
+        {"a band inside half a row covers no row centre",
+         {{20, 11.5}, {180, 11.5}, {180, 12}, {20, 12}},
+         false,
+         {},
+         {12}},
+        {"a band across the middle of a row",
+         {{20, 21.375}, {180, 21.375}, {180, 21.875}, {20, 21.875}},
+         false,
+         {21},
+         {21, 22}},
+        {"a band across a row boundary",
+         {{20, 60.875}, {180, 60.875}, {180, 61.375}, {20, 61.375}},
+         false,
+         {},
+         {61}},
+        {"a band whose edge lies on a row boundary keeps the row beyond it",
+         {{20, 42.25}, {180, 42.25}, {180, 42.5}, {20, 42.5}},
+         false,
+         {42},
+         {42, 43}},
+        {"six points, two of them midway on the short sides",
+         {{176, 14.25}, {176, 14.5}, {20, 14.5}, {20, 14.25}, {20, 14}, {176, 14}},
+         false,
+         {14},
+         {14, 15}},
+        {"a trapezoid with one mitred end",
+         {{228, 16.25}, {18, 16.25}, {18, 16}, {227.75, 16}},
+         false,
+         {},
+         {16}},
+        {"a vertical band keeps every column it touches",
+         {{126, 20}, {126, 36.25}, {125.75, 36}, {125.75, 20}},
+         true,
+         {},
+         {126}},
+        {"a vertical trapezoid across a column boundary",
+         {{70.25, 20.25}, {70.25, 36.75}, {70.5, 36.5}, {70.5, 20.5}},
+         true,
+         {70},
+         {70, 71}},
+        {"a clip of whole rows keeps its rows and no row beyond its edge",
+         {{20, 50}, {180, 50}, {180, 53}, {20, 53}},
+         false,
          {50, 51, 52},
-         {50, 51, 52, 53}},
-        {"a band beside the column is no row at all", 120, 30.2, 180, 30.7, {}, {}},
+         {50, 51, 52}},
+        {"a band beside the column is no row at all",
+         {{120, 30.2}, {180, 30.2}, {180, 30.7}, {120, 30.7}},
+         false,
+         {},
+         {}},
+        {"a band without height keeps nothing", {{20, 40.25}, {180, 40.25}}, false, {}, {}},
     };
     for (const Case& c : cases) {
         Page page;
-        page.rect(c.x0, c.y0, c.x1, c.y1);
+        page.state->moveTo(c.points[0].first, 100 - c.points[0].second);
+        for (std::size_t k = 1; k < c.points.size(); ++k)
+            page.state->lineTo(c.points[k].first, 100 - c.points[k].second);
+        page.state->closePath();
         page.clip();
-        std::vector<int> clipRows, flatRows;
-        for (int y = 0; y < 100; ++y) {
-            if (page.dev.clipRegion().contains(100, y))
-                clipRows.push_back(y);
-            if (page.dev.flatClipRegion().contains(100, y))
-                flatRows.push_back(y);
+        std::vector<int> clipPixels, pathPixels;
+        for (int k = 0; k < 200; ++k) {
+            const int x = c.across ? k : 100, y = c.across ? 30 : k;
+            if (page.dev.clipRegion().contains(x, y))
+                clipPixels.push_back(k);
+            if (page.dev.pathClipRegion().contains(x, y))
+                pathPixels.push_back(k);
         }
-        EXPECT_EQ(clipRows, c.clipRows) << c.name;
-        EXPECT_EQ(flatRows, c.flatRows) << c.name;
+        EXPECT_EQ(clipPixels, c.clipPixels) << c.name;
+        EXPECT_EQ(pathPixels, c.pathPixels) << c.name;
     }
 
     // The columns stay the clip's: x 50 ... 150 keeps 50 ... 149 in both.
     Page page;
     page.rect(50, 0, 150, 100);
     page.clip();
-    for (const gdi::Region* r : {&page.dev.clipRegion(), &page.dev.flatClipRegion()}) {
+    for (const gdi::Region* r : {&page.dev.clipRegion(), &page.dev.pathClipRegion()}) {
         EXPECT_FALSE(r->contains(49, 40));
         EXPECT_TRUE(r->contains(50, 40));
         EXPECT_TRUE(r->contains(149, 40));
         EXPECT_FALSE(r->contains(150, 40));
     }
 
-    // A clip that is no rectangle along the axes is the same for flat paths; q and Q save and
-    // restore both.
+    // A clip of a pixel or more that is no rectangle along the axes is the same for paths; q and
+    // Q save and restore both.
     Page tri;
     tri.save();
     tri.state->moveTo(100, 90);
@@ -272,10 +319,10 @@ TEST(XOutputDevDraw, ClipOfFlatPathsKeepsEveryRowAClipRectangleTouches)
     tri.clip();
     for (int y = 0; y < 100; ++y)
         for (int x : {60, 100, 140})
-            EXPECT_EQ(tri.dev.flatClipRegion().contains(x, y), tri.dev.clipRegion().contains(x, y))
+            EXPECT_EQ(tri.dev.pathClipRegion().contains(x, y), tri.dev.clipRegion().contains(x, y))
                 << x << "," << y;
     tri.restore();
-    EXPECT_TRUE(tri.dev.flatClipRegion().contains(10, 95));
+    EXPECT_TRUE(tri.dev.pathClipRegion().contains(10, 95));
 }
 
 // A rule stroked inside its own 0.5-point clip band is held back, then painted on its row.

@@ -8,17 +8,20 @@
 
 #include "PDFR/tests/render/jpeg_decode.h"
 #include "testsupport/reference_rows.h"
+#include "testsupport/thin_clip_bands.h"
 #include "word/tests/rtf/convertor_support.h"
 
 namespace {
 
 using namespace ksx_test;
 
-// The first embedded JPEG of an RTF document, decoded.
-decoded_jpeg firstPicture(const std::string& rtf)
+// The embedded JPEG of an RTF document's page (one picture a page, 1 the first), decoded.
+decoded_jpeg pagePicture(const std::string& rtf, int page = 1)
 {
     const std::string mark = "\\picscalex100 \\picscaley100\n";
-    const std::size_t at = rtf.find(mark);
+    std::size_t at = rtf.find(mark);
+    for (int k = 1; k < page && at != std::string::npos; ++k)
+        at = rtf.find(mark, at + mark.size());
     if (at == std::string::npos)
         return {};
     const std::size_t data = at + mark.size();
@@ -48,7 +51,7 @@ TEST(KestrinePagePicture, PageEndingWithARuledTableKeepsItsBottomRule)
 {
     const Conversion c = convert(fixture("render-ruled-table-end.pdf"));
     ASSERT_TRUE(c.reports.empty());
-    const decoded_jpeg pic = firstPicture(c.rtf);
+    const decoded_jpeg pic = pagePicture(c.rtf);
     ASSERT_TRUE(pic.ok);
     ASSERT_EQ(pic.width, 200);
     ASSERT_EQ(pic.height, 100);
@@ -60,8 +63,6 @@ TEST(KestrinePagePicture, PageEndingWithARuledTableKeepsItsBottomRule)
     EXPECT_EQ(c.rtf.find("{\\ul "), std::string::npos);
 }
 
-// A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
-// the dependency's parser and ended the process with a signal, leaving half a document.
 // Eight 0.5-point rules, each stroked inside its own 0.5-point clip band at an offset of a
 // multiple of an eighth of a point: every one is in the picture, each within a row of where
 // Ghostscript draws it.
@@ -74,7 +75,7 @@ TEST(KestrinePagePicture, RuleInsideAClipBandThinnerThanAPixelIsKept)
     ASSERT_EQ(want.size(), 8u);
     const Conversion c = convert(pdf);
     ASSERT_TRUE(c.reports.empty());
-    const decoded_jpeg pic = firstPicture(c.rtf);
+    const decoded_jpeg pic = pagePicture(c.rtf);
     ASSERT_TRUE(pic.ok);
     ASSERT_EQ(pic.height, 100);
     const std::vector<int> got =
@@ -84,6 +85,33 @@ TEST(KestrinePagePicture, RuleInsideAClipBandThinnerThanAPixelIsKept)
         EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
 }
 
+// Table rules as a formatter writes them, each inside its own clip band thinner than a pixel:
+// six-point rectangles, trapezoids with mitred ends, vertical bands, under a flipped matrix.
+// Every rule is in the picture, within a pixel of where Ghostscript draws it.
+TEST(KestrinePagePicture, RulesInsideFormattersClipBandsAreKeptWhereGhostscriptDrawsThem)
+{
+    const std::string pdf = fixture("render-thin-clip-bands.pdf");
+    const Conversion c = convert(pdf);
+    ASSERT_TRUE(c.reports.empty());
+    for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
+        const int at = testsupport::probe_pixel(t, 72);
+        const std::vector<int> want = testsupport::reference_dark_runs(pdf, 72, at, t.page, t.line);
+        if (want.empty())
+            GTEST_SKIP() << "Ghostscript (gs) is not installed";
+        ASSERT_EQ(want.size(), std::size_t(t.rules)) << t.name;
+        const decoded_jpeg pic = pagePicture(c.rtf, t.page);
+        ASSERT_TRUE(pic.ok) << t.name;
+        const bool column = t.line == testsupport::probe_line::column;
+        const std::vector<int> got =
+            testsupport::dark_runs(column ? pic.height : pic.width, [&](int k) {
+                return column ? dark(pic, at, k) : dark(pic, k, at);
+            });
+        EXPECT_TRUE(testsupport::rules_within_a_pixel(got, want)) << t.name;
+    }
+}
+
+// A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
+// the dependency's parser and ended the process with a signal, leaving half a document.
 TEST(KestrineHostileInput, DeeplyNestedFunctionsGiveAConvertedDocument)
 {
     const Conversion c = convert(fixture("engine-deep-functions.pdf"));
