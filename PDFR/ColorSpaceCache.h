@@ -31,11 +31,7 @@ class ColorSpaceCache
 public:
     // What a colour space is parsed for: drawing with it (profiles read, transforms built), or
     // only the checks of a picture's parameters.
-    enum class Use
-    {
-        Drawing,
-        Checks
-    };
+    enum class Use { Drawing, Checks };
 
     ColorSpaceCache();
     ~ColorSpaceCache();
@@ -66,9 +62,13 @@ private:
         Map byProfile; // [/ICCBased ref] written directly
         int parses = 0;
     };
-    std::unique_ptr<GfxColorSpace>
-    cached(Parses& parses, Map& map, Key key, Object& resolved, XRef* xref, ::GfxState* helper,
-           Use use);
+    std::unique_ptr<GfxColorSpace> cached(Parses& parses,
+                                          Map& map,
+                                          Key key,
+                                          Object& resolved,
+                                          XRef* xref,
+                                          ::GfxState* helper,
+                                          Use use);
 
     Parses drawing;
     Parses checks;

@@ -209,8 +209,7 @@ private:
     // A colour space from its entry as written (through the document's cache), or null. For
     // `ColorSpaceCache::Use::Checks` it serves only the checks of a picture that is not drawn.
     std::unique_ptr<GfxColorSpace>
-    parseColorSpace(const Object& entry,
-                    ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing);
+    parseColorSpace(const Object& entry, ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing);
 
     // XObjects and forms
     void opXObject(Object args[], int numArgs);

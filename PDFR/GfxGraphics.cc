@@ -999,8 +999,8 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     }
     // A picture that is not drawn needs its colour space for the checks alone: no ICC profile
     // is read for it and no colour transform built.
-    std::unique_ptr<GfxColorSpace> cs =
-        parseColorSpace(csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
+    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(
+        csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
     if (!cs)
         bad();
     Object decode = lookup2(dict, "Decode", "D");

@@ -78,7 +78,7 @@ TEST_F(ImageParams, DevicesWithoutPicturesFailAndSucceedOnTheSamePages)
     // operators after it arrive); only the picture calls are missing.
     for (const char* name :
          {"interp-images.pdf", "interp-bad-images.pdf", "render-picture-masks.pdf",
-          "render-jpx-defaults.pdf", "render-icc-pictures.pdf"}) {
+          "render-jpx-defaults.pdf", "render-icc-pictures.pdf", "interp-icc-images.pdf"}) {
         SCOPED_TRACE(name);
         pdfr::PDFDoc doc(fixture(name));
         ASSERT_TRUE(doc.isOk());
