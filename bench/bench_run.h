@@ -89,13 +89,24 @@ inline double best_of(const std::vector<std::string>& args,
     return best;
 }
 
+// Writes the document of the given number of pages that the generator script bench/SCRIPT
+// makes (mrx_bench_doc.py: text, picture_bench_doc.py: text and an ICC-based picture on every
+// page) to pdf; false when it cannot be made.
+inline bool generate_with(const std::string& source_dir,
+                          const std::string& script,
+                          const std::string& pdf,
+                          int pages)
+{
+    const std::string gen =
+        "python3 '" + source_dir + "/bench/" + script + "' '" + pdf + "' " + std::to_string(pages);
+    return pages > 0 && std::system(gen.c_str()) == 0;
+}
+
 // Writes the benchmark document of the given number of pages (bench/mrx_bench_doc.py) to pdf;
 // false when it cannot be made.
 inline bool generate_document(const std::string& source_dir, const std::string& pdf, int pages)
 {
-    const std::string gen = "python3 '" + source_dir + "/bench/mrx_bench_doc.py' '" + pdf + "' " +
-                            std::to_string(pages);
-    return std::system(gen.c_str()) == 0;
+    return generate_with(source_dir, "mrx_bench_doc.py", pdf, pages);
 }
 
 } // namespace bench
