@@ -28,6 +28,9 @@ struct run_figures
 inline run_figures measured_run(const std::vector<std::string>& args,
                                 const std::string& config_home)
 {
+    // What the benchmark has printed so far is written now, not by the child as it reopens its
+    // standard output.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
