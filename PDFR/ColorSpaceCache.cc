@@ -5,18 +5,80 @@
 #include <Object.h> // before Array.h, whose inline uses need it first
 
 #include <Array.h>
+#include <Dict.h>
 #include <GfxState.h>
+#include <Stream.h>
 
 namespace pdfr {
 
 namespace {
 
+// Levels of colour spaces inside colour spaces whose profiles are left out; Poppler itself parses
+// no deeper than 8. A deeper one (never met in a real file) is parsed with its profiles.
+constexpr int kMaxProfileLevels = 8;
+
+Object withoutProfiles(const Object& space, XRef* xref, int level);
+
+// An ICC profile stream stand-in: the same dictionary (its Alternate without profiles too) over
+// no data. Poppler takes N, Alternate and Range from the dictionary, and a profile that cannot
+// be opened leaves the space without transforms; it never makes the space fail.
+Object profileStandIn(const Object& profile, XRef* xref, int level)
+{
+    if (!profile.isStream() || !profile.streamGetDict())
+        return profile.copy();
+    Dict* dict = profile.streamGetDict()->copy(xref);
+    Object alternate = dict->lookup("Alternate");
+    if (alternate.isArray())
+        dict->set("Alternate", withoutProfiles(alternate, xref, level + 1));
+    static const char noData[1] = {0};
+    Stream* standIn = new MemStream(noData, 0, 0, Object(dict));
+    return Object(standIn);
+}
+
+// A copy of a resolved colour space in which every ICC profile Poppler would read (of the space
+// itself, of an Indexed space's base, of a Separation or DeviceN space's alternate, of an
+// ICC-based space's own alternate) is replaced by its stand-in. Anything else stays as written.
+Object withoutProfiles(const Object& space, XRef* xref, int level)
+{
+    if (!space.isArray() || space.arrayGetLength() < 2 || level > kMaxProfileLevels)
+        return space.copy();
+    const Object head = space.arrayGet(0);
+    int inner = -1; // the element that is, or holds, a profile
+    if (head.isName("ICCBased") || head.isName("Indexed") || head.isName("I"))
+        inner = 1;
+    else if ((head.isName("Separation") || head.isName("DeviceN")) && space.arrayGetLength() >= 3)
+        inner = 2;
+    if (inner < 0)
+        return space.copy();
+    auto* arr = new Array(xref);
+    for (int i = 0; i < space.arrayGetLength(); ++i) {
+        if (i != inner) {
+            arr->add(space.arrayGetNF(i).copy());
+            continue;
+        }
+        Object resolved = space.arrayGet(i);
+        if (head.isName("ICCBased"))
+            arr->add(profileStandIn(resolved, xref, level));
+        else if (resolved.isArray())
+            arr->add(withoutProfiles(resolved, xref, level + 1));
+        else
+            arr->add(space.arrayGetNF(i).copy());
+    }
+    return Object(arr);
+}
+
 // Poppler's parse of a resolved colour space, unless it is too deeply nested for the
 // dependency's recursive parsers (then it cannot be read).
-std::unique_ptr<GfxColorSpace> parseChecked(Object& resolved, XRef* xref, ::GfxState* helper)
+std::unique_ptr<GfxColorSpace>
+parseChecked(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache::Use use)
 {
     if (!safe_for_parsers(resolved, xref))
         return nullptr;
+    if (use == ColorSpaceCache::Use::Checks) {
+        Object bare = withoutProfiles(resolved, xref, 0);
+        return std::unique_ptr<GfxColorSpace>(
+            GfxColorSpace::parse(nullptr, &bare, nullptr, helper));
+    }
     return std::unique_ptr<GfxColorSpace>(
         GfxColorSpace::parse(nullptr, &resolved, nullptr, helper));
 }
@@ -26,17 +88,13 @@ std::unique_ptr<GfxColorSpace> parseChecked(Object& resolved, XRef* xref, ::GfxS
 ColorSpaceCache::ColorSpaceCache() = default;
 ColorSpaceCache::~ColorSpaceCache() = default;
 
-std::unique_ptr<GfxColorSpace>
-ColorSpaceCache::cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map,
-                        Key key,
-                        Object& resolved,
-                        XRef* xref,
-                        ::GfxState* helper)
+std::unique_ptr<GfxColorSpace> ColorSpaceCache::cached(
+    Parses& parses, Map& map, Key key, Object& resolved, XRef* xref, ::GfxState* helper, Use use)
 {
     auto it = map.find(key);
     if (it == map.end()) {
-        ++parses;
-        it = map.emplace(key, parseChecked(resolved, xref, helper)).first;
+        ++parses.parses;
+        it = map.emplace(key, parseChecked(resolved, xref, helper, use)).first;
     }
     if (!it->second)
         return nullptr;
@@ -44,12 +102,13 @@ ColorSpaceCache::cached(std::map<Key, std::unique_ptr<GfxColorSpace>>& map,
 }
 
 std::unique_ptr<GfxColorSpace>
-ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper)
+ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
 {
+    Parses& parses = use == Use::Drawing ? drawing : checks;
     if (entry.isRef()) {
         const Ref ref = entry.getRef();
         Object resolved = entry.fetch(xref);
-        return cached(byObject, {ref.num, ref.gen}, resolved, xref, helper);
+        return cached(parses, parses.byObject, {ref.num, ref.gen}, resolved, xref, helper, use);
     }
     if (entry.isArray() && entry.arrayGetLength() >= 2) {
         const Object head = entry.arrayGet(0);
@@ -57,12 +116,18 @@ ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper)
         if (head.isName("ICCBased") && profile.isRef()) {
             const Ref ref = profile.getRef();
             Object copy = entry.copy();
-            return cached(byProfile, {ref.num, ref.gen}, copy, xref, helper);
+            return cached(parses, parses.byProfile, {ref.num, ref.gen}, copy, xref, helper, use);
         }
     }
-    ++parses;
-    Object copy = entry.copy();
-    return parseChecked(copy, xref, helper);
+    ++parses.parses;
+    return parseUncached(entry, xref, helper, use);
+}
+
+std::unique_ptr<GfxColorSpace>
+ColorSpaceCache::parseUncached(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
+{
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    return parseChecked(resolved, xref, helper, use);
 }
 
 } // namespace pdfr

@@ -18,6 +18,7 @@
 
 #include <Object.h>
 
+#include "PDFR/ColorSpaceCache.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/page_turn.h"
 
@@ -31,7 +32,6 @@ class XRef;
 
 namespace pdfr {
 
-class ColorSpaceCache;
 class GfxFont;
 class GfxResources;
 class OutputDev;
@@ -206,8 +206,10 @@ private:
                         ImageMaskSource& mask,
                         std::unique_ptr<GfxImageColorMap>& softMap,
                         Object& maskStream);
-    // A colour space from its entry as written (through the document's cache), or null.
-    std::unique_ptr<GfxColorSpace> parseColorSpace(const Object& entry);
+    // A colour space from its entry as written (through the document's cache), or null. For
+    // `ColorSpaceCache::Use::Checks` it serves only the checks of a picture that is not drawn.
+    std::unique_ptr<GfxColorSpace>
+    parseColorSpace(const Object& entry, ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing);
 
     // XObjects and forms
     void opXObject(Object args[], int numArgs);

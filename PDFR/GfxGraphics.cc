@@ -798,16 +798,11 @@ Stream* Gfx::buildImageStream()
 void Gfx::opBeginImageData(Object*, int) {}
 void Gfx::opEndImage(Object*, int) {}
 
-std::unique_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry)
+std::unique_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry, ColorSpaceCache::Use use)
 {
     if (csCache)
-        return csCache->parse(entry, xref, helperState.get());
-    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
-    // A space too deeply nested for the dependency's parsers is one that cannot be read.
-    if (!safe_for_parsers(resolved, xref))
-        return nullptr;
-    return std::unique_ptr<GfxColorSpace>(
-        GfxColorSpace::parse(nullptr, &resolved, nullptr, helperState.get()));
+        return csCache->parse(entry, xref, helperState.get(), use);
+    return ColorSpaceCache::parseUncached(entry, xref, helperState.get(), use);
 }
 
 bool Gfx::imageDecodeOk(const Object& decode, int nComps)
@@ -1002,7 +997,10 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         if (!found.isNull())
             csObj = std::move(found);
     }
-    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(csObj);
+    // A picture that is not drawn needs its colour space for the checks alone: no ICC profile
+    // is read for it and no colour transform built.
+    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(
+        csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
     if (!cs)
         bad();
     Object decode = lookup2(dict, "Decode", "D");

@@ -28,6 +28,9 @@ struct run_figures
 inline run_figures measured_run(const std::vector<std::string>& args,
                                 const std::string& config_home)
 {
+    // What the benchmark has printed so far is written now, not by the child as it reopens its
+    // standard output.
+    std::fflush(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -99,13 +102,24 @@ inline std::string goal_note(double figure, double goal)
     return text;
 }
 
+// Writes the document of the given number of pages that the generator script bench/SCRIPT
+// makes (mrx_bench_doc.py: text, picture_bench_doc.py: text and an ICC-based picture on every
+// page) to pdf; false when it cannot be made.
+inline bool generate_with(const std::string& source_dir,
+                          const std::string& script,
+                          const std::string& pdf,
+                          int pages)
+{
+    const std::string gen =
+        "python3 '" + source_dir + "/bench/" + script + "' '" + pdf + "' " + std::to_string(pages);
+    return pages > 0 && std::system(gen.c_str()) == 0;
+}
+
 // Writes the benchmark document of the given number of pages (bench/mrx_bench_doc.py) to pdf;
 // false when it cannot be made.
 inline bool generate_document(const std::string& source_dir, const std::string& pdf, int pages)
 {
-    const std::string gen = "python3 '" + source_dir + "/bench/mrx_bench_doc.py' '" + pdf + "' " +
-                            std::to_string(pages);
-    return std::system(gen.c_str()) == 0;
+    return generate_with(source_dir, "mrx_bench_doc.py", pdf, pages);
 }
 
 } // namespace bench

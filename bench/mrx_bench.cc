@@ -5,13 +5,20 @@
 // another build (the build to compare with) run beside them and the ratios now / before are
 // printed.
 //
+// Then mrxagent's goals against pdftotext -layout, each printed with "goal met" or "goal NOT
+// met": one-page files (a page of text, a page with a picture) at most 1.2 times its time;
+// documents with pictures (a generated 100-page document with an ICC-based picture on every
+// page, and Ghostscript's colour-management manual, from Debian's ghostscript-doc) at most its
+// time; peak memory on gnuplot's manual at most its peak.
+//
 //   mrx_bench [pages] [--before=BUILD]
 //
-// The manual is fetched with "apt-get download gnuplot-doc" into the benchmark's temporary
-// folder (or read from MRX_BENCH_DOC when set); without it the benchmark says so and measures
-// the generated document alone.
+// The manuals are fetched with "apt-get download" into the benchmark's temporary folder (or read
+// from MRX_BENCH_DOC and MRX_BENCH_COLOUR_DOC when set); without them the benchmark says so and
+// measures the generated documents alone.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -29,29 +36,44 @@ namespace {
 struct Figure
 {
     double wall = -1, cpu = -1;
+    double peak_mb = 0; // the highest peak resident memory of the runs
 };
 
-Figure measure(const std::vector<std::string>& args, const std::string& config)
+// The best wall and CPU times of `runs` runs (wall negative when one failed) and their highest
+// peak memory.
+Figure measure(const std::vector<std::string>& args, const std::string& config, int runs = 3)
 {
     Figure f;
-    f.wall = bench::best_of(args, config, 3, &f.cpu);
+    for (int i = 0; i < runs; ++i) {
+        const bench::run_figures r = bench::measured_run(args, config);
+        if (r.secs < 0)
+            return Figure{};
+        if (f.wall < 0 || r.secs < f.wall)
+            f.wall = r.secs;
+        if (f.cpu < 0 || r.cpu < f.cpu)
+            f.cpu = r.cpu;
+        f.peak_mb = std::max(f.peak_mb, r.peak_mb);
+    }
     return f;
 }
 
-// The real manual: MRX_BENCH_DOC, else gnuplot.pdf out of the gnuplot-doc package; empty when
-// neither is there.
-std::string real_document(const fs::path& dir)
+// A real document out of a Debian package: the file `env` names when it is set, else `inside`
+// out of `package`, fetched with "apt-get download" into dir; empty when neither is there.
+std::string debian_document(const fs::path& dir,
+                            const char* env,
+                            const std::string& package,
+                            const std::string& inside)
 {
-    if (const char* given = std::getenv("MRX_BENCH_DOC"); given && fs::exists(given))
+    if (const char* given = std::getenv(env); given && fs::exists(given))
         return given;
-    const fs::path pkg = dir / "pkg";
+    const fs::path pkg = dir / package;
     fs::create_directories(pkg);
-    const std::string fetch = "cd '" + pkg.string() +
-                              "' && apt-get download gnuplot-doc >/dev/null 2>&1 && "
-                              "dpkg-deb -x gnuplot-doc_*.deb x >/dev/null 2>&1";
+    const std::string fetch = "cd '" + pkg.string() + "' && apt-get download " + package +
+                              " >/dev/null 2>&1 && dpkg-deb -x " + package +
+                              "_*.deb x >/dev/null 2>&1";
     if (std::system(fetch.c_str()) != 0)
         return {};
-    const fs::path pdf = pkg / "x/usr/share/doc/gnuplot/gnuplot.pdf";
+    const fs::path pdf = pkg / "x" / inside;
     return fs::exists(pdf) ? pdf.string() : std::string();
 }
 
@@ -65,6 +87,85 @@ std::string ratio(const Figure& a, const Figure& b)
         out << a.wall / b.wall << " (wall), " << a.cpu / b.cpu << " (cpu)";
     else
         out << "a run failed; no ratio";
+    return out.str();
+}
+
+// mrxagent's goals against pdftotext -layout on the same file. Time goals compare wall times,
+// best of five runs on one-page files and of three on the others.
+constexpr double kOnePageGoal = 1.2; // x pdftotext's time on a one-page file
+constexpr double kPictureGoal = 1.0; // x pdftotext's time on a document with pictures
+constexpr double kMemoryGoal = 1.0;  // x pdftotext's peak memory on gnuplot's manual
+
+std::string goals(const fs::path& dir, const std::string& config, const std::string& gnuplot)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.setf(std::ios::fixed);
+    out.precision(3);
+    bool met = true;
+    const std::string dest = (dir / "goal").string();
+    auto runBoth = [&](const std::string& pdf, int runs, Figure& ours, Figure& ref) {
+        ours = measure({MRX_AGENT_PATH, "--src=" + pdf, "--dest=" + dest + ".txt"}, config, runs);
+        ref = measure({"pdftotext", "-layout", "-enc", "Latin1", pdf, dest + ".ref.txt"}, config,
+                      runs);
+        return ours.wall > 0 && ref.wall > 0;
+    };
+    auto verdict = [&](double ratio, double goal) {
+        met = met && ratio <= goal;
+        out << bench::goal_note(ratio, goal) << "\n";
+    };
+    auto timeGoal = [&](const std::string& what, const std::string& pdf, int runs, double goal) {
+        out << "  " << what << ": ";
+        if (pdf.empty()) {
+            out << "not available, not measured\n";
+            met = false;
+            return;
+        }
+        Figure ours, ref;
+        if (!runBoth(pdf, runs, ours, ref)) {
+            out << "a run failed\n";
+            met = false;
+            return;
+        }
+        out << "mrxagent " << ours.wall << " s (cpu " << ours.cpu << " s), pdftotext -layout "
+            << ref.wall << " s (cpu " << ref.cpu << " s): " << ours.wall / ref.wall << " x";
+        verdict(ours.wall / ref.wall, goal);
+    };
+    auto generated = [&](const char* script, const std::string& name, int pages) {
+        const std::string pdf = (dir / name).string();
+        return bench::generate_with(MW_SOURCE_DIR, script, pdf, pages) ? pdf : std::string();
+    };
+
+    out << "goals of mrxagent against pdftotext -layout (wall time):\n";
+    timeGoal("one page of text", generated("mrx_bench_doc.py", "page.pdf", 1), 5, kOnePageGoal);
+    timeGoal("one page with a picture", generated("picture_bench_doc.py", "picture.pdf", 1), 5,
+             kOnePageGoal);
+    timeGoal("100 pages with an ICC-based picture each",
+             generated("picture_bench_doc.py", "pictures.pdf", 100), 3, kPictureGoal);
+    const std::string colour =
+        debian_document(dir, "MRX_BENCH_COLOUR_DOC", "ghostscript-doc",
+                        "usr/share/doc/ghostscript/GS9_Color_Management.pdf");
+    if (colour.empty())
+        out << "  ghostscript-doc is not available (apt-get download ghostscript-doc failed and "
+               "MRX_BENCH_COLOUR_DOC is not set)\n";
+    timeGoal("GS9_Color_Management.pdf", colour, 3, kPictureGoal);
+
+    out << "  peak memory, gnuplot.pdf: ";
+    Figure ours, ref;
+    if (gnuplot.empty()) {
+        out << "not available, not measured\n";
+        met = false;
+    } else if (!runBoth(gnuplot, 3, ours, ref)) {
+        out << "a run failed\n";
+        met = false;
+    } else {
+        out.precision(1);
+        out << "mrxagent " << ours.peak_mb << " MB, pdftotext -layout " << ref.peak_mb << " MB: ";
+        out.precision(3);
+        out << ours.peak_mb / ref.peak_mb << " x";
+        verdict(ours.peak_mb / ref.peak_mb, kMemoryGoal);
+    }
+    out << (met ? "every goal met\n" : "goal missed\n");
     return out.str();
 }
 
@@ -90,7 +191,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<std::string> documents = {generated};
-    const std::string real = real_document(dir);
+    const std::string real =
+        debian_document(dir, "MRX_BENCH_DOC", "gnuplot-doc", "usr/share/doc/gnuplot/gnuplot.pdf");
     if (real.empty())
         std::cout << "gnuplot-doc is not available (apt-get download gnuplot-doc failed and "
                      "MRX_BENCH_DOC is not set): the real manual is skipped\n";
@@ -133,6 +235,7 @@ int main(int argc, char** argv)
         }
     }
     std::cout << out.str();
+    std::cout << goals(dir, config, real);
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }

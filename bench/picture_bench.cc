@@ -25,9 +25,7 @@ int main(int argc, char** argv)
         fs::temp_directory_path() / ("picture_bench." + std::to_string(::getpid()));
     fs::create_directories(dir / "config");
     const std::string pdf = (dir / "pictures.pdf").string();
-    const std::string gen = "python3 '" + std::string(MW_SOURCE_DIR) +
-                            "/bench/picture_bench_doc.py' '" + pdf + "' " + std::to_string(pages);
-    if (pages < 1 || std::system(gen.c_str()) != 0) {
+    if (!bench::generate_with(MW_SOURCE_DIR, "picture_bench_doc.py", pdf, pages)) {
         std::cerr << "cannot generate the benchmark document\n";
         fs::remove_all(dir);
         return 1;

@@ -1,5 +1,9 @@
 // The interpreter's picture parameters for devices that draw no pictures, and the document's
-// colour-space cache.
+// colour-space cache. Colour spaces of pictures that are not drawn are parsed for the parameter
+// checks alone, with no ICC profile read and no colour transform built, and fail exactly where a
+// drawing parse fails.
+#include <dlfcn.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +11,7 @@
 #include <Object.h> // before Array.h, whose inline uses need it first
 
 #include <Array.h>
+#include <Dict.h>
 #include <GfxState.h>
 #include <gtest/gtest.h>
 
@@ -15,8 +20,32 @@
 #include "PDFR/Gfx.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/PDFDoc.h"
+#include "PDFR/Page.h"
 #include "PDFR/TraceDev.h"
 #include "TK/tk_except.h"
+
+namespace {
+
+// Colour transforms Little CMS has made in this process; Poppler makes one per ICC-based
+// colour space and one for its lines.
+int transformsMade = 0;
+
+} // namespace
+
+// Poppler's call to Little CMS, counted and passed on: the program's own definition comes
+// before the library's for every shared library that calls it.
+extern "C" void* cmsCreateTransform(void* input,
+                                    unsigned inputFormat,
+                                    void* output,
+                                    unsigned outputFormat,
+                                    unsigned intent,
+                                    unsigned flags)
+{
+    using Create = void* (*)(void*, unsigned, void*, unsigned, unsigned, unsigned);
+    static const auto next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "cmsCreateTransform"));
+    ++transformsMade;
+    return next(input, inputFormat, output, outputFormat, intent, flags);
+}
 
 namespace {
 
@@ -32,10 +61,10 @@ public:
     bool needImages() override { return false; }
 };
 
-// Every page of a document traced into `dev`, with "# exception" after a page that failed.
-std::string traceAll(pdfr::PDFDoc& doc, pdfr::TraceDev& dev)
+// Each page's trace, with "# exception" after a page that failed.
+std::vector<std::string> tracePages(pdfr::PDFDoc& doc, pdfr::TraceDev& dev)
 {
-    std::string text;
+    std::vector<std::string> pages;
     for (int page = 1; page <= doc.getNumPages(); ++page) {
         dev.clear();
         std::string failure;
@@ -44,8 +73,17 @@ std::string traceAll(pdfr::PDFDoc& doc, pdfr::TraceDev& dev)
         } catch (const tk_exception& e) {
             failure = "# exception " + std::to_string(e.level()) + "\n";
         }
-        text += dev.text() + failure;
+        pages.push_back(dev.text() + failure);
     }
+    return pages;
+}
+
+// Every page of a document traced into `dev`, with "# exception" after a page that failed.
+std::string traceAll(pdfr::PDFDoc& doc, pdfr::TraceDev& dev)
+{
+    std::string text;
+    for (const std::string& page : tracePages(doc, dev))
+        text += page;
     return text;
 }
 
@@ -64,6 +102,49 @@ std::string withoutPictures(const std::string& trace)
     return out;
 }
 
+// ICC-based spaces anywhere in the space (itself, an Indexed base, a Separation or DeviceN
+// alternate, an ICC-based space's alternate) that hold an opened profile.
+int openedProfiles(GfxColorSpace* cs)
+{
+    if (!cs)
+        return 0;
+    switch (cs->getMode()) {
+    case csICCBased: {
+        auto* icc = static_cast<GfxICCBasedColorSpace*>(cs);
+        return (icc->getProfile() ? 1 : 0) + openedProfiles(icc->getAlt());
+    }
+    case csIndexed:
+        return openedProfiles(static_cast<GfxIndexedColorSpace*>(cs)->getBase());
+    case csSeparation:
+        return openedProfiles(static_cast<GfxSeparationColorSpace*>(cs)->getAlt());
+    case csDeviceN:
+        return openedProfiles(static_cast<GfxDeviceNColorSpace*>(cs)->getAlt());
+    default:
+        return 0;
+    }
+}
+
+// The picture /Im's colour space as written on a page, a resource name replaced by its entry.
+Object pictureSpace(pdfr::PDFDoc& doc, int page)
+{
+    Dict* res = doc.getPage(page)->getResourceDict();
+    if (!res)
+        return Object(objNull);
+    Object xobjects = res->lookup("XObject");
+    if (!xobjects.isDict())
+        return Object(objNull);
+    Object im = xobjects.dictLookup("Im");
+    if (!im.isStream() || !im.streamGetDict())
+        return Object(objNull);
+    Object space = im.streamGetDict()->lookupNF("ColorSpace").copy();
+    if (space.isName()) {
+        Object spaces = res->lookup("ColorSpace");
+        if (spaces.isDict())
+            space = spaces.dictLookupNF(space.getName()).copy();
+    }
+    return space;
+}
+
 class ImageParams : public ::testing::Test
 {
 protected:
@@ -78,7 +159,7 @@ TEST_F(ImageParams, DevicesWithoutPicturesFailAndSucceedOnTheSamePages)
     // operators after it arrive); only the picture calls are missing.
     for (const char* name :
          {"interp-images.pdf", "interp-bad-images.pdf", "render-picture-masks.pdf",
-          "render-jpx-defaults.pdf", "render-icc-pictures.pdf"}) {
+          "render-jpx-defaults.pdf", "render-icc-pictures.pdf", "interp-icc-images.pdf"}) {
         SCOPED_TRACE(name);
         pdfr::PDFDoc doc(fixture(name));
         ASSERT_TRUE(doc.isOk());
@@ -174,6 +255,104 @@ TEST(ColorSpaceCache, CopiesOfOneParseAndFailuresRemembered)
     EXPECT_EQ(cache.parsed(), 2);
     Object unknown(objName, "NoSuchSpace");
     EXPECT_FALSE(cache.parse(unknown, nullptr, &helper));
+}
+
+TEST_F(ImageParams, PicturesThatAreNotDrawnBuildNoColourTransform)
+{
+    // The same pages end with bad parameters for both devices (8 to 13); the device that draws
+    // no pictures gets everything else and no colour transform is made for it.
+    std::vector<std::string> skipped, drawn;
+    int forSkipped = 0, forDrawn = 0;
+    {
+        pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
+        ASSERT_TRUE(doc.isOk());
+        ASSERT_EQ(doc.getNumPages(), 14);
+        TextOnlyTrace dev;
+        const int before = transformsMade;
+        skipped = tracePages(doc, dev);
+        forSkipped = transformsMade - before;
+    }
+    {
+        pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
+        ASSERT_TRUE(doc.isOk());
+        pdfr::TraceDev dev;
+        const int before = transformsMade;
+        drawn = tracePages(doc, dev);
+        forDrawn = transformsMade - before;
+    }
+    EXPECT_EQ(forSkipped, 0);
+    EXPECT_GT(forDrawn, 0) << "the counting hook sees no transform at all";
+    ASSERT_EQ(skipped.size(), drawn.size());
+    for (int page = 1; page <= int(drawn.size()); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string& s = skipped[page - 1];
+        const std::string& d = drawn[page - 1];
+        const bool bad = page >= 8 && page <= 13;
+        EXPECT_EQ(s.find("# exception 1") != std::string::npos, bad) << s;
+        EXPECT_EQ(d.find("# exception 1") != std::string::npos, bad) << d;
+        EXPECT_EQ(d.find("drawImage") != std::string::npos, !bad) << d;
+        EXPECT_EQ(s.find("drawImage"), std::string::npos) << s;
+        // The text after the picture (after inline data holding "EI", on the last page).
+        EXPECT_EQ(s.find("drawChar") != std::string::npos, !bad) << s;
+    }
+}
+
+TEST_F(ImageParams, ParseForTheChecksAgreesWithTheDrawingParseWithoutProfiles)
+{
+    struct Case
+    {
+        int page;
+        const char* what;
+        bool parses;
+        int profiles; // opened by the drawing parse
+    };
+    const Case cases[] = {
+        {1, "resource space, an indirect ICC-based array", true, 1},
+        {2, "ICC-based array written in the picture", true, 1},
+        {3, "Indexed over ICC", true, 1},
+        {4, "Separation with an ICC alternate", true, 1},
+        {5, "DeviceN with an ICC alternate", true, 1},
+        {6, "ICC whose alternate is ICC", true, 2},
+        {7, "data that is no profile", true, 0},
+        {8, "N 2 without alternate", false, 0},
+        {9, "N 3 with a gray alternate", false, 0},
+        {10, "profile not a stream", false, 0},
+        {11, "no N", false, 0},
+        {12, "Indexed over a bad ICC space", false, 0},
+        {13, "good space, short Decode", true, 1},
+    };
+    pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    PDFRectangle box(0, 0, 10, 10);
+    ::GfxState helper(72.0, 72.0, &box, 0, true);
+    using Use = pdfr::ColorSpaceCache::Use;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Object space = pictureSpace(doc, c.page);
+        ASSERT_FALSE(space.isNull());
+        pdfr::ColorSpaceCache cache;
+        const int before = transformsMade;
+        auto checked = cache.parse(space, doc.getXRef(), &helper, Use::Checks);
+        auto again = cache.parse(space, doc.getXRef(), &helper, Use::Checks);
+        auto uncached =
+            pdfr::ColorSpaceCache::parseUncached(space, doc.getXRef(), &helper, Use::Checks);
+        EXPECT_EQ(transformsMade, before);
+        EXPECT_EQ(cache.parsed(), 0) << "no parse for drawing";
+        auto drawing = cache.parse(space, doc.getXRef(), &helper, Use::Drawing);
+
+        EXPECT_EQ(bool(drawing), c.parses);
+        EXPECT_EQ(bool(checked), c.parses);
+        EXPECT_EQ(bool(again), c.parses);
+        EXPECT_EQ(bool(uncached), c.parses);
+        EXPECT_EQ(openedProfiles(drawing.get()), c.profiles);
+        if (!c.parses || !drawing || !checked)
+            continue;
+        for (GfxColorSpace* cs : {checked.get(), again.get(), uncached.get()}) {
+            EXPECT_EQ(cs->getMode(), drawing->getMode());
+            EXPECT_EQ(cs->getNComps(), drawing->getNComps());
+            EXPECT_EQ(openedProfiles(cs), 0);
+        }
+    }
 }
 
 } // namespace

@@ -70,12 +70,13 @@ std::set<std::string> words_of(const std::string& page)
     return words;
 }
 
-// Documents the engine refuses by design, with its cannot-read message: an image with bad
-// parameters (which ends the conversion after the pages before it), and the engine's own
+// Documents the engine refuses by design, with its cannot-read message: images with bad
+// parameters (which end the conversion after the pages before them), and the engine's own
 // fixtures of documents it must refuse (names beginning "engine-": a page entry of the wrong
 // type, a page tree that loops, a newer security handler). pdftotext reads them; a refusal
 // of any other document fails.
-const std::set<std::string> kRefused = {"interp-bad-images.pdf", "turn-fails-partway.pdf"};
+const std::set<std::string> kRefused = {"interp-bad-images.pdf", "interp-icc-images.pdf",
+                                        "turn-fails-partway.pdf"};
 const std::string kCannotRead = "Error:\nThe program cannot read PDF document. It might be "
                                 "corrupted or does not comply with Adobe PDF format.\n";
 
