@@ -1,11 +1,14 @@
 #include "PDFR/PDFDoc.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <vector>
+#include <limits>
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>
@@ -45,30 +48,6 @@ bool openableFile(const std::string& name)
     return true;
 }
 
-// Files up to this size (bytes) are read whole into memory in one go: the parser then reads no
-// longer through a file stream that asks the system for 256 bytes at a time. Larger files are
-// read from the file as they are needed.
-constexpr long long kWholeReadMax = 64LL << 20;
-
-// The file's bytes, or nothing when it is larger than kWholeReadMax or cannot be read whole
-// (the document then opens the file by its name).
-std::vector<char> readWhole(const std::string& name)
-{
-    std::vector<char> bytes;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f)
-        return bytes;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        st.st_size <= kWholeReadMax) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fgetc(f) != EOF)
-            bytes.clear();
-    }
-    std::fclose(f);
-    return bytes;
-}
-
 std::string mapCase(std::string s, int (*fn)(int))
 {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -77,6 +56,46 @@ std::string mapCase(std::string s, int (*fn)(int))
 }
 
 } // namespace
+
+// A regular file mapped read-only into memory. The parser reads it in place: no read of 256
+// bytes at a time through a file stream (Poppler's own), and no copy of the whole file either,
+// so that the bytes a conversion never looks at (the pictures of a text conversion) are never
+// read. A file that cannot be mapped is read by Poppler from its name.
+struct PDFDoc::MappedFile
+{
+    const char* data = nullptr;
+    size_t size = 0;
+
+    static std::unique_ptr<MappedFile> open(const std::string& name)
+    {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        std::unique_ptr<MappedFile> m;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            static_cast<unsigned long long>(st.st_size) <= std::numeric_limits<size_t>::max()) {
+            const auto size = static_cast<size_t>(st.st_size);
+            void* addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (addr != MAP_FAILED) {
+                m = std::make_unique<MappedFile>();
+                m->data = static_cast<const char*>(addr);
+                m->size = size;
+            }
+        }
+        ::close(fd);
+        return m;
+    }
+
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile()
+    {
+        if (data != nullptr)
+            ::munmap(const_cast<char*>(data), size);
+    }
+};
 
 PDFDoc::PDFDoc(const std::string& fileNameA,
                const std::optional<std::string>& ownerPassword,
@@ -111,11 +130,10 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         user.emplace(bytes);
         wipe(bytes);
     }
-    fileBytes = readWhole(openedName);
-    if (!fileBytes.empty())
+    mapped = MappedFile::open(openedName);
+    if (mapped)
         doc = std::make_unique<::PDFDoc>(
-            new MemStream(fileBytes.data(), 0, static_cast<Goffset>(fileBytes.size()),
-                          Object(objNull)),
+            new MemStream(mapped->data, 0, static_cast<Goffset>(mapped->size), Object(objNull)),
             owner, user);
     else
         doc = std::make_unique<::PDFDoc>(std::make_unique<GooString>(openedName), owner, user);

@@ -75,9 +75,10 @@ private:
 
     std::string fileName;
     std::string openedName;
-    // The file read whole (empty: Poppler reads the file itself); Poppler's stream reads it
-    // in place, so it outlives the document.
-    std::vector<char> fileBytes;
+    // The file mapped into memory (none: Poppler reads the file itself); Poppler's stream reads
+    // it in place, so it outlives the document.
+    struct MappedFile;
+    std::unique_ptr<MappedFile> mapped;
     std::unique_ptr<::PDFDoc> doc;
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Links> links;

@@ -417,6 +417,12 @@ long reg_key::set(const std::string& name, unsigned type, const std::string& dat
     bool replaced = false;
     for (reg_value& v : all) {
         if (v.name == name) {
+            // A value set to what it holds changes nothing: the private file stays as it is
+            // (a program saves every setting at its end, most of them unchanged).
+            struct stat st;
+            if (v.type == type && v.data == data && ::stat(file_.c_str(), &st) == 0 &&
+                (st.st_mode & 077) == 0)
+                return reg_ok;
             v.type = type;
             v.data = data;
             replaced = true;

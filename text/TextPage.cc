@@ -3,7 +3,9 @@
 #include <UnicodeMap.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 
 #include "PDFR/GlyphText.h"
 #include "TK/tk_log.h"
@@ -24,6 +26,8 @@ constexpr double kDefaultAscent = 0.95;
 constexpr double kDefaultDescent = 0.35;
 
 constexpr Unicode16 kBlank = 32;
+// Characters a word has room for when it starts.
+constexpr size_t kWordReserve = 8;
 
 } // namespace
 
@@ -60,13 +64,42 @@ double TextState::transformedFontSize() const
 //------------------------------------------------------------------------------------------------
 // TextEncoding
 
+// The map's bytes of every code point below kCachedChars.
+struct TextEncoding::EncodedChars
+{
+    const UnicodeMap* map = nullptr;
+    std::array<std::array<char, 8>, kCachedChars> bytes{};
+    std::array<unsigned char, kCachedChars> size{};
+};
+
+namespace {
+
+std::string mapped(const UnicodeMap& map, char32_t c)
+{
+    char buf[8];
+    const int n = map.mapUnicode(c, buf, sizeof buf);
+    return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+} // namespace
+
 std::string TextEncoding::encode(char32_t c) const
 {
     if (map == nullptr)
         return {};
-    char buf[8];
-    const int n = map->mapUnicode(c, buf, sizeof buf);
-    return std::string(buf, n > 0 ? n : 0);
+    if (c >= kCachedChars)
+        return mapped(*map, c);
+    if (!cached || cached->map != map) {
+        auto table = std::make_shared<EncodedChars>();
+        table->map = map;
+        for (char32_t u = 0; u < kCachedChars; ++u) {
+            const std::string b = mapped(*map, u);
+            table->size[u] = static_cast<unsigned char>(std::min(b.size(), table->bytes[u].size()));
+            std::copy_n(b.data(), table->size[u], table->bytes[u].data());
+        }
+        cached = std::move(table);
+    }
+    return std::string(cached->bytes[c].data(), cached->size[c]);
 }
 
 int TextEncoding::columns(char32_t c) const
@@ -170,8 +203,12 @@ TextWord::TextWord(const TextState& state,
 
 void TextWord::addChar(double x, double /*y*/, double dx, double /*dy*/, Unicode16 u)
 {
-    if (text.empty())
+    if (text.empty()) {
         xMin = x;
+        // Room for a common word at once, rather than growing one character at a time.
+        text.reserve(kWordReserve);
+        xRight.reserve(kWordReserve);
+    }
     text.push_back(u);
     xRight.push_back(x + dx);
     xMax = x + dx;

@@ -64,15 +64,23 @@ enum class TextEOL { unix_lf = 0, dos_crlf = 1, mac_cr = 2 };
 
 struct TextEncoding
 {
+    TextEncoding(const UnicodeMap* m = nullptr, TextEOL e = TextEOL::dos_crlf) : map(m), eol(e) {}
+
     const UnicodeMap* map = nullptr; // none: nothing is written
     TextEOL eol = TextEOL::dos_crlf;
 
-    // Bytes of one code point (none when the map cannot encode it).
+    // Bytes of one code point (none when the map cannot encode it). The code points below
+    // kCachedChars are asked of the map once, on the first call, and then read from a table:
+    // every character of every page is encoded at least twice (its columns, its bytes).
     std::string encode(char32_t c) const;
     // Output columns one code point takes: 1 for a Unicode encoding, else its byte count.
     int columns(char32_t c) const;
     bool unicode() const;
     std::string eolText() const;
+
+    static constexpr char32_t kCachedChars = 0x800; // Latin, Greek, Cyrillic and more
+    struct EncodedChars;
+    mutable std::shared_ptr<const EncodedChars> cached; // of `map`, made on the first encode
 };
 
 // The characters of a line's UTF-16 text as they are written: a surrogate pair is one code

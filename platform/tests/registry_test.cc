@@ -140,6 +140,22 @@ TEST_F(Store, WritesArePrivateAndAtomic)
     EXPECT_EQ(key.query("n2", type, data), platform::reg_not_found);
     EXPECT_EQ(key.remove("n2"), platform::reg_not_found);
 
+    // Setting a value to what it holds leaves the file as it is, unless the file is not private.
+    ASSERT_EQ(stat(key.file().c_str(), &st), 0);
+    const ino_t before = st.st_ino;
+    ASSERT_EQ(key.set("n0", platform::reg_dword, "\1\0\0\0"), 0);
+    ASSERT_EQ(stat(key.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before) << "an unchanged value rewrote the file";
+    ASSERT_EQ(key.set("n0", platform::reg_dword, std::string("\2\0\0\0", 4)), 0);
+    ASSERT_EQ(stat(key.file().c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, before) << "a changed value is written";
+    ASSERT_EQ(chmod(key.file().c_str(), 0644), 0);
+    ASSERT_EQ(key.set("n0", platform::reg_dword, std::string("\2\0\0\0", 4)), 0);
+    ASSERT_EQ(stat(key.file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "a file others can read is written private again";
+    ASSERT_EQ(key.query("n0", type, data), 0);
+    EXPECT_EQ(data, std::string("\2\0\0\0", 4));
+
     // a second open sees the values of the first
     platform::reg_key again;
     ASSERT_EQ(platform::reg_key::open(platform::reg_hive::current_user, "Software\\M\\P", again, &how), 0);

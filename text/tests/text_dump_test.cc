@@ -265,6 +265,30 @@ TEST(DumpEncoding, EndOfLineStyles)
     }
 }
 
+// Characters are encoded from a table made once per map: every code point gives the map's own
+// bytes, on both sides of the table's end, and a changed map is asked anew.
+TEST(DumpEncoding, EncodedCharactersAreTheMapsBytes)
+{
+    auto direct = [](const UnicodeMap* map, char32_t c) {
+        char buf[8];
+        const int n = map->mapUnicode(c, buf, sizeof buf);
+        return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    TextEncoding enc(latin1Map(), TextEOL::dos_crlf);
+    for (const UnicodeMap* map : {latin1Map(), utf8Map(), latin1Map()}) {
+        enc.map = map; // the same encoding object, its table made for the previous map
+        for (char32_t c = 0; c < TextEncoding::kCachedChars + 0x100; ++c)
+            ASSERT_EQ(enc.encode(c), direct(map, c))
+                << map->getEncodingName() << " U+" << std::hex << unsigned(c);
+        for (char32_t c : {char32_t(0x2014), char32_t(0xFFFD), char32_t(0x1F600)})
+            EXPECT_EQ(enc.encode(c), direct(map, c))
+                << map->getEncodingName() << " U+" << std::hex << unsigned(c);
+    }
+    EXPECT_EQ(TextEncoding(utf8Map()).encode(0xE9), "\xc3\xa9");
+    EXPECT_EQ(TextEncoding(latin1Map()).encode(0xE9), "\xe9");
+    EXPECT_EQ(TextEncoding(latin1Map()).encode(0x3B1), "") << "alpha is not Latin-1";
+}
+
 TEST(DumpEncoding, NoEncodingWritesNothing)
 {
     HandPage p({nullptr, TextEOL::dos_crlf});
