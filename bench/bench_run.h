@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,27 @@ inline double timed_run(const std::vector<std::string>& args,
     return f.secs;
 }
 
+// The best wall and CPU times of `runs` runs and the highest peak memory among them; secs is
+// negative as soon as one run fails.
+inline run_figures best_run(const std::vector<std::string>& args,
+                            const std::string& config_home,
+                            int runs = 3)
+{
+    run_figures best;
+    best.cpu = -1;
+    for (int i = 0; i < runs; ++i) {
+        const run_figures f = measured_run(args, config_home);
+        if (f.secs < 0)
+            return run_figures{};
+        if (best.secs < 0 || f.secs < best.secs)
+            best.secs = f.secs;
+        if (best.cpu < 0 || f.cpu < best.cpu)
+            best.cpu = f.cpu;
+        best.peak_mb = std::max(best.peak_mb, f.peak_mb);
+    }
+    return best;
+}
+
 // The best time of `runs` runs; negative as soon as one run fails. cpu, when given, receives the
 // best CPU time of the runs.
 inline double best_of(const std::vector<std::string>& args,
@@ -76,20 +98,10 @@ inline double best_of(const std::vector<std::string>& args,
                       int runs = 3,
                       double* cpu = nullptr)
 {
-    double best = -1, bestCpu = -1;
-    for (int i = 0; i < runs; ++i) {
-        double c = 0;
-        const double t = timed_run(args, config_home, &c);
-        if (t < 0)
-            return -1;
-        if (best < 0 || t < best)
-            best = t;
-        if (bestCpu < 0 || c < bestCpu)
-            bestCpu = c;
-    }
+    const run_figures f = best_run(args, config_home, runs);
     if (cpu)
-        *cpu = bestCpu;
-    return best;
+        *cpu = f.cpu;
+    return f.secs;
 }
 
 // How a figure stands against a goal of at most `goal`, as every benchmark prints it after the

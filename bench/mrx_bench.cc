@@ -18,7 +18,6 @@
 // measures the generated documents alone.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -43,18 +42,8 @@ struct Figure
 // peak memory.
 Figure measure(const std::vector<std::string>& args, const std::string& config, int runs = 3)
 {
-    Figure f;
-    for (int i = 0; i < runs; ++i) {
-        const bench::run_figures r = bench::measured_run(args, config);
-        if (r.secs < 0)
-            return Figure{};
-        if (f.wall < 0 || r.secs < f.wall)
-            f.wall = r.secs;
-        if (f.cpu < 0 || r.cpu < f.cpu)
-            f.cpu = r.cpu;
-        f.peak_mb = std::max(f.peak_mb, r.peak_mb);
-    }
-    return f;
+    const bench::run_figures r = bench::best_run(args, config, runs);
+    return r.secs < 0 ? Figure{} : Figure{r.secs, r.cpu, r.peak_mb};
 }
 
 // A real document out of a Debian package: the file `env` names when it is set, else `inside`
