@@ -1,14 +1,10 @@
 #include "PDFR/PDFDoc.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <limits>
 
 #include <ErrorCodes.h>
 #include <PDFDoc.h>
@@ -16,6 +12,7 @@
 #include <XRef.h>
 #include <goo/GooString.h>
 
+#include "PDFR/DocumentFile.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/MarkedContent.h"
 #include "PDFR/pdf_error_messages.h"
@@ -57,46 +54,6 @@ std::string mapCase(std::string s, int (*fn)(int))
 
 } // namespace
 
-// A regular file mapped read-only into memory. The parser reads it in place: no read of 256
-// bytes at a time through a file stream (Poppler's own), and no copy of the whole file either,
-// so that the bytes a conversion never looks at (the pictures of a text conversion) are never
-// read. A file that cannot be mapped is read by Poppler from its name.
-struct PDFDoc::MappedFile
-{
-    const char* data = nullptr;
-    size_t size = 0;
-
-    static std::unique_ptr<MappedFile> open(const std::string& name)
-    {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        std::unique_ptr<MappedFile> m;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-            static_cast<unsigned long long>(st.st_size) <= std::numeric_limits<size_t>::max()) {
-            const auto size = static_cast<size_t>(st.st_size);
-            void* addr = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (addr != MAP_FAILED) {
-                m = std::make_unique<MappedFile>();
-                m->data = static_cast<const char*>(addr);
-                m->size = size;
-            }
-        }
-        ::close(fd);
-        return m;
-    }
-
-    MappedFile() = default;
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile()
-    {
-        if (data != nullptr)
-            ::munmap(const_cast<char*>(data), size);
-    }
-};
-
 PDFDoc::PDFDoc(const std::string& fileNameA,
                const std::optional<std::string>& ownerPassword,
                const std::optional<std::string>& userPassword)
@@ -130,11 +87,12 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         user.emplace(bytes);
         wipe(bytes);
     }
-    mapped = MappedFile::open(openedName);
-    if (mapped)
-        doc = std::make_unique<::PDFDoc>(
-            new MemStream(mapped->data, 0, static_cast<Goffset>(mapped->size), Object(objNull)),
-            owner, user);
+    // A regular file is read in blocks through its descriptor (DocumentFile); anything else
+    // (a pipe, a device) by Poppler from its name.
+    file = DocumentFile::open(openedName);
+    if (file)
+        doc = std::make_unique<::PDFDoc>(new BlockStream(file, 0, file->size(), Object(objNull)),
+                                         owner, user);
     else
         doc = std::make_unique<::PDFDoc>(std::make_unique<GooString>(openedName), owner, user);
     if (owner)
@@ -143,6 +101,8 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         wipe(user->toNonConstStr());
 
     if (!doc->isOk()) {
+        // A file cut short or gone while it was read is unreadable, whatever Poppler made of it.
+        checkFile();
         const int code = doc->getErrorCode();
         if (code == errEncrypted) {
             checkEncryption(true); // throws
@@ -161,7 +121,21 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         tk_log(2, "%s", "Couldn't read page catalog");
         pdf_error_messages::throw_cannot_read();
     }
+    checkFile();
     ok = true;
+}
+
+bool PDFDoc::fileUnchanged() const
+{
+    return !file || file->unchanged();
+}
+
+void PDFDoc::checkFile() const
+{
+    if (fileUnchanged())
+        return;
+    tk_log(2, "%s", "The document file changed or could not be read");
+    pdf_error_messages::throw_cannot_read();
 }
 
 PDFDoc::~PDFDoc()

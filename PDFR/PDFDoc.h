@@ -23,6 +23,7 @@ class XRef;
 
 namespace pdfr {
 
+class DocumentFile;
 class OutputDev;
 
 class PDFDoc
@@ -66,6 +67,15 @@ public:
     int displayPage(
         OutputDev* out, int page, double dpi, int rotate, bool doLinks, bool checkTurn = false);
 
+    // The file as it was when the document was opened: no read of it failed or came up short,
+    // and its size and modification time are those it was opened with. Always true for a file
+    // that Poppler reads itself (not a regular file).
+    bool fileUnchanged() const;
+    // Throws the cannot-read failure when the file is no longer as it was when opened. The
+    // constructor checks it once the document is read, and displayPage after every page
+    // (the page's own failure, if any, gives way to it).
+    void checkFile() const;
+
     // The links of the page displayed last with links (null until then).
     Links* getLinks() const { return links.get(); }
     void setLinks(std::unique_ptr<Links> newLinks) { links = std::move(newLinks); }
@@ -75,10 +85,9 @@ private:
 
     std::string fileName;
     std::string openedName;
-    // The file mapped into memory (none: Poppler reads the file itself); Poppler's stream reads
-    // it in place, so it outlives the document.
-    struct MappedFile;
-    std::unique_ptr<MappedFile> mapped;
+    // The file the document's streams read (none: Poppler reads the file itself, which is not
+    // a regular one).
+    std::shared_ptr<DocumentFile> file;
     std::unique_ptr<::PDFDoc> doc;
     std::unique_ptr<Catalog> catalog;
     std::unique_ptr<Links> links;

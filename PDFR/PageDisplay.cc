@@ -77,7 +77,17 @@ int PDFDoc::displayPage(
         links = std::make_unique<Links>(p->getAnnots(), catalog->getBaseURI());
         pageLinks = links.get();
     }
-    return p->display(out, dpi, rotate, pageLinks, catalog.get(), checkTurn);
+    // A file that changed under the page (cut short, rewritten, its disk gone) fails the page
+    // with the cannot-read message, whatever the page made of what it read.
+    int turn = 0;
+    try {
+        turn = p->display(out, dpi, rotate, pageLinks, catalog.get(), checkTurn);
+    } catch (...) {
+        checkFile();
+        throw;
+    }
+    checkFile();
+    return turn;
 }
 
 } // namespace pdfr

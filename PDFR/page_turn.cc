@@ -124,6 +124,9 @@ int display_page_upright(PDFDoc& doc, OutputDev& out, int page, double dpi, bool
     try {
         turn = doc.displayPage(&out, page, dpi, 0, doLinks, true);
     } catch (const tk_exception&) {
+        // A file that changed under the page ends it as it is: nothing more is read of it.
+        if (!doc.fileUnchanged())
+            throw;
         // The count stopped where the page failed; a run of its own counts the page as a whole.
         const MarkedContentStack left = markedContentStack;
         markedContentStack = open;

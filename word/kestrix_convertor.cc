@@ -180,6 +180,10 @@ void kestrix_convertor::operator()()
                     write_picture_shape(RtfOutputDev::instance(), tmp.get(), size.width,
                                         size.height);
                 } catch (const tk_exception& e) {
+                    // A file that changed under the conversion ends it: the pages still to
+                    // come cannot be read as they were.
+                    if (!doc->fileUnchanged())
+                        throw;
                     char context[32];
                     std::snprintf(context, sizeof context, "Page %d", page);
                     error_handler::instance().context = context;

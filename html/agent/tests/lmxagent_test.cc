@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testsupport/agent_run.h"
+#include "testsupport/cut_source.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +119,16 @@ protected:
 
     bool settings_made() const { return fs::exists(config / "Morrowick"); }
 };
+
+// A source cut while the agent converts it: the cannot-read message and 255, or the whole
+// conversion of the file as it was; never a signal and never a success with pages missing.
+TEST_F(LmxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
+{
+    testsupport::expect_cut_source_is_unreadable(
+        MW_AGENT_PATH, {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.html").string()},
+        work, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+        testsupport::fixture("text-400-pages.pdf"), dir / "doc.pdf", dir / "doc.html");
+}
 
 struct refusal
 {

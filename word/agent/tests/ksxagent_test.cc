@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testsupport/agent_run.h"
+#include "testsupport/cut_source.h"
 
 #include "word/tests/rtf/rtf_check.h"
 
@@ -57,6 +58,16 @@ protected:
 
     bool settings_made() const { return fs::exists(config / "Morrowick"); }
 };
+
+// A source cut while the agent converts it: the cannot-read message and 255, or the whole
+// conversion of the file as it was; never a signal and never a success with pages missing.
+TEST_F(KsxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
+{
+    testsupport::expect_cut_source_is_unreadable(
+        MW_AGENT_PATH, {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.doc").string()},
+        work, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+        testsupport::fixture("text-400-pages.pdf"), dir / "doc.pdf", dir / "doc.doc");
+}
 
 // Runs that fail: message, stream and status; nothing is written and no settings are made.
 struct refusal

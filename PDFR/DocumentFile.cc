@@ -1,0 +1,177 @@
+#include "PDFR/DocumentFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pdfr {
+
+std::shared_ptr<DocumentFile> DocumentFile::open(const std::string& name)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::shared_ptr<DocumentFile> f(new DocumentFile);
+    f->fd = fd;
+    f->openedSize = static_cast<Goffset>(st.st_size);
+    f->openedTime = st.st_mtim;
+    return f;
+}
+
+DocumentFile::~DocumentFile()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::shared_ptr<const DocumentFile::Block> DocumentFile::block(Goffset index)
+{
+    ++clock;
+    Slot* oldest = &slots[0];
+    for (Slot& s : slots) {
+        if (s.index == index && s.data) {
+            s.used = clock;
+            return s.data;
+        }
+        if (s.used < oldest->used)
+            oldest = &s;
+    }
+
+    const Goffset offset = index * static_cast<Goffset>(kBlockSize);
+    const std::size_t want =
+        offset >= openedSize ? 0
+                             : static_cast<std::size_t>(
+                                   std::min<Goffset>(openedSize - offset, kBlockSize));
+    auto b = std::make_shared<Block>();
+    b->bytes.reset(new char[std::max<std::size_t>(want, 1)]);
+    while (b->size < want) {
+        const ssize_t n = ::pread(fd, b->bytes.get() + b->size, want - b->size,
+                                  static_cast<off_t>(offset + static_cast<Goffset>(b->size)));
+        ++readCount;
+        if (n > 0) {
+            b->size += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // An error (the disk went away) or the end of a file that was cut short.
+            failed = true;
+            break;
+        }
+    }
+    oldest->index = index;
+    oldest->data = b;
+    oldest->used = clock;
+    return b;
+}
+
+bool DocumentFile::unchanged()
+{
+    if (failed)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || static_cast<Goffset>(st.st_size) != openedSize ||
+        st.st_mtim.tv_sec != openedTime.tv_sec || st.st_mtim.tv_nsec != openedTime.tv_nsec)
+        failed = true;
+    return !failed;
+}
+
+BlockStream::BlockStream(std::shared_ptr<DocumentFile> fileA,
+                         Goffset startA,
+                         Goffset lengthA,
+                         Object&& dictA)
+    : BaseStream(std::move(dictA), std::max<Goffset>(lengthA, 0)),
+      file(std::move(fileA)),
+      start(startA)
+{
+    seek(start);
+}
+
+BlockStream::~BlockStream() = default;
+
+BaseStream* BlockStream::copy()
+{
+    return new BlockStream(file, start, length, dict.copy());
+}
+
+Stream* BlockStream::makeSubStream(Goffset startA, bool limited, Goffset lengthA, Object&& dictA)
+{
+    // As Poppler's memory stream: a stream that is not limited, or one that would pass the end
+    // of this one, runs to this one's end.
+    Goffset newLength = lengthA;
+    if (!limited || startA + lengthA > start + length)
+        newLength = start + length - startA;
+    return new BlockStream(file, startA, newLength, std::move(dictA));
+}
+
+Goffset BlockStream::end() const
+{
+    return std::min(start + length, file->size());
+}
+
+void BlockStream::seek(Goffset pos)
+{
+    block.reset();
+    bufBegin = bufPtr = bufEnd = nullptr;
+    bufPos = pos;
+}
+
+void BlockStream::setPos(Goffset pos, int dir)
+{
+    Goffset i = dir >= 0 ? pos : start + length - pos;
+    i = std::clamp(i, start, start + length);
+    seek(i);
+}
+
+void BlockStream::moveStart(Goffset delta)
+{
+    start += delta;
+    length -= delta;
+    seek(start);
+}
+
+bool BlockStream::fill()
+{
+    const Goffset pos = getPos();
+    const Goffset stop = end();
+    if (pos < 0 || pos >= stop)
+        return false;
+    const Goffset index = pos / static_cast<Goffset>(DocumentFile::kBlockSize);
+    const Goffset blockStart = index * static_cast<Goffset>(DocumentFile::kBlockSize);
+    block = file->block(index);
+    const Goffset have = std::min(blockStart + static_cast<Goffset>(block->size), stop);
+    if (have <= pos) {
+        // What could not be read ends the stream (the file remembers the failure).
+        seek(pos);
+        return false;
+    }
+    bufBegin = block->bytes.get() + (pos - blockStart);
+    bufPtr = bufBegin;
+    bufEnd = bufBegin + (have - pos);
+    bufPos = pos;
+    return true;
+}
+
+int BlockStream::getChars(int nChars, unsigned char* buffer)
+{
+    int n = 0;
+    while (n < nChars) {
+        if (bufPtr >= bufEnd && !fill())
+            break;
+        const int m = static_cast<int>(std::min<Goffset>(bufEnd - bufPtr, nChars - n));
+        std::memcpy(buffer + n, bufPtr, static_cast<std::size_t>(m));
+        bufPtr += m;
+        n += m;
+    }
+    return n;
+}
+
+} // namespace pdfr

@@ -1,0 +1,137 @@
+// DocumentFile: the document's file, read through its descriptor in blocks.
+//
+// The parser asks for the file a few bytes at a time, all over it (the cross-reference table at
+// the end, each object where the table says, then the streams a page uses). A read per request
+// was the old cost, and a mapping of the whole file ends the process when the file is cut short
+// while it is converted (a page of the mapping that no longer exists raises SIGBUS). So the file
+// is read with pread in blocks of `kBlockSize`, the last few of which are kept; every stream over
+// the file (BlockStream, a Poppler base stream, and the sub-streams Poppler makes of it) reads
+// from those blocks. Bytes nobody asks for (the pictures of a text conversion) are never read.
+//
+// The file is read as it is at each read. A read that fails (a disk that went away) or comes up
+// short of the size the file had when it was opened (a file cut short) ends that stream there,
+// as if the file ended, and is remembered: `unchanged()` is false from then on, and so it is once
+// the file's size or modification time differs from those it was opened with (a file rewritten
+// or cut, even in a part not read yet). The document checks it after opening and after every
+// page, so that a conversion either converts the file as it was when opened or fails with the
+// cannot-read message; nothing the file does raises a signal.
+//
+// Positions are 64-bit throughout: files of any size Poppler handles are read.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include <Object.h>
+#include <Stream.h>
+
+namespace pdfr {
+
+class DocumentFile
+{
+public:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    // Blocks kept for the next reads, the most recently used ones (streams that are reading a
+    // block keep it alive beyond that).
+    static constexpr std::size_t kKeptBlocks = 16;
+
+    // Opens a regular file for reading; null when it cannot be opened or is not a regular file.
+    static std::shared_ptr<DocumentFile> open(const std::string& name);
+    ~DocumentFile();
+    DocumentFile(const DocumentFile&) = delete;
+    DocumentFile& operator=(const DocumentFile&) = delete;
+
+    // The size the file had when it was opened; reads never go beyond it.
+    Goffset size() const { return openedSize; }
+
+    struct Block
+    {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+    // Block `index` (the bytes from index × kBlockSize, kBlockSize of them or up to the opened
+    // size): what could be read of it, fewer bytes (even none) when a read failed or the file
+    // ended early, which marks the file as changed.
+    std::shared_ptr<const Block> block(Goffset index);
+
+    // No read failed or came up short, and the file still has the size and modification time it
+    // was opened with.
+    bool unchanged();
+
+    // Reads done so far (each of one block at most), for the engine's own checks.
+    std::int64_t reads() const { return readCount; }
+
+private:
+    DocumentFile() = default;
+
+    int fd = -1;
+    Goffset openedSize = 0;
+    struct timespec openedTime = {};
+    bool failed = false;
+    std::int64_t readCount = 0;
+
+    struct Slot
+    {
+        Goffset index = -1;
+        std::shared_ptr<const Block> data;
+        std::uint64_t used = 0;
+    };
+    std::array<Slot, kKeptBlocks> slots;
+    std::uint64_t clock = 0;
+};
+
+// A Poppler base stream over a DocumentFile: the bytes from `start`, `length` of them (to the
+// end of the file for a stream that is not limited), with the semantics of Poppler's memory
+// stream (positions are file offsets; setPos from the end counts back from start + length).
+class BlockStream : public BaseStream
+{
+public:
+    BlockStream(std::shared_ptr<DocumentFile> file, Goffset start, Goffset length, Object&& dict);
+    ~BlockStream() override;
+
+    BaseStream* copy() override;
+    Stream* makeSubStream(Goffset start, bool limited, Goffset length, Object&& dict) override;
+    StreamKind getKind() const override { return strWeird; }
+    void reset() override { seek(start); }
+    void close() override {}
+    int getChar() override
+    {
+        return (bufPtr < bufEnd || fill()) ? (*bufPtr++ & 0xff) : EOF;
+    }
+    int lookChar() override { return (bufPtr < bufEnd || fill()) ? (*bufPtr & 0xff) : EOF; }
+    Goffset getPos() override { return bufPos + (bufPtr - bufBegin); }
+    void setPos(Goffset pos, int dir = 0) override;
+    Goffset getStart() override { return start; }
+    void moveStart(Goffset delta) override;
+    int getUnfilteredChar() override { return getChar(); }
+    void unfilteredReset() override { reset(); }
+
+private:
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override;
+
+    // The end of the stream's bytes (never beyond the file's opened size).
+    Goffset end() const;
+    // Continues reading at file offset pos.
+    void seek(Goffset pos);
+    // Makes the bytes at the current position available; false at the end of the stream (or of
+    // what could be read).
+    bool fill();
+
+    std::shared_ptr<DocumentFile> file;
+    Goffset start;
+    std::shared_ptr<const DocumentFile::Block> block;
+    // The bytes available from the current block: bufBegin is at file offset bufPos.
+    const char* bufBegin = nullptr;
+    const char* bufPtr = nullptr;
+    const char* bufEnd = nullptr;
+    Goffset bufPos = 0;
+};
+
+} // namespace pdfr
