@@ -18,6 +18,7 @@
 #include "TK/tk_log.h"
 #include "html/lumbrix_convertor.h"
 #include "html/tests/html_test_util.h"
+#include "testsupport/cut_source.h"
 
 namespace fs = std::filesystem;
 using testsupport::fixture;
@@ -380,6 +381,32 @@ TEST_F(Converter, TurnedPagesAreLaidOutUpright)
                 .find("Heading of the turned page Every word of this line reads left to right"),
             std::string::npos)
             << c.pdf;
+    }
+}
+
+// The wizard's run over a source cut after its first page: the cannot-read failure ends it,
+// or the whole document was converted; never a signal.
+TEST_F(Converter, ASourceCutDuringTheRunEndsItAsUnreadable)
+{
+    for (const auto& c : testsupport::cut_cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        const fs::path src = dir / "doc.pdf";
+        fs::copy_file(fixture("text-400-pages.pdf"), src, fs::copy_options::overwrite_existing);
+        lumbrix_convertor conv(lumbrix_build::console);
+        conv.src = src.string();
+        fs::create_directories(dir / "site");
+        conv.dest = (dir / "site").string();
+        conv.single_html = true;
+        testsupport::convert_cutting_source(conv, conv.pages_done, src, c.keep);
+        EXPECT_TRUE(conv.done);
+        if (conv.pages_done < 400) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].rfind(std::string("1:") + testsupport::cannot_read_start, 0), 0u)
+                << reports[0];
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "text/TextOutputDev.h"
 #include "text/mrx_conv.h"
 #include "text/tests/text_page_helpers.h"
+#include "testsupport/cut_source.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +127,30 @@ TEST_F(MirabixConvertor, AStopEndsTheRunQuietlyBetweenPages)
     const std::string text = read_file(dir / "out.txt");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\x0c'), static_cast<long>(conv.pages_done))
         << "the pages written before the stop are whole";
+}
+
+// The wizard's run over a source cut after its first page: the cannot-read failure ends it,
+// or the whole document was converted; never a signal.
+TEST_F(MirabixConvertor, ASourceCutDuringTheRunEndsItAsUnreadable)
+{
+    for (const auto& c : testsupport::cut_cases) {
+        SCOPED_TRACE(c.what);
+        reports.clear();
+        const fs::path src = dir / "doc.pdf";
+        fs::copy_file(fixture("text-400-pages.pdf"), src, fs::copy_options::overwrite_existing);
+        mirabix_convertor conv;
+        conv.src = src.string();
+        conv.dest = (dir / "out.txt").string();
+        testsupport::convert_cutting_source(conv, conv.pages_done, src, c.keep);
+        EXPECT_TRUE(conv.done);
+        if (conv.pages_done < 400) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].rfind(std::string("1:") + testsupport::cannot_read_start, 0), 0u)
+                << reports[0];
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+    }
 }
 
 // Each page is laid out in the quarter turn in which its text reads left to right: upright

@@ -17,6 +17,7 @@
 #include "TK/tk_except.h"
 #include "word/tests/rtf/convertor_support.h"
 #include "word/tests/rtf/rtf_check.h"
+#include "testsupport/cut_source.h"
 
 namespace {
 
@@ -133,6 +134,33 @@ TEST(KestrixConvertor, SameFileAsSourceAndDestinationIsRefusedBeforeAnythingIsWr
               "Source and destination name the same file. Please give another destination name.");
     EXPECT_EQ(readFile(src), before);
     EXPECT_TRUE(c.done);
+}
+
+// The wizard's run over a source cut after its first page: the cannot-read failure ends it
+// once (no page by page reports), or the whole document was converted; never a signal.
+TEST(KestrixConvertor, ASourceCutDuringTheRunEndsItAsUnreadable)
+{
+    for (const auto& c : testsupport::cut_cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        const fs::path src = tmp.path / "doc.pdf";
+        fs::copy_file(fixture("text-400-pages.pdf"), src);
+        std::vector<Report> reports;
+        kestrix_convertor conv(kestrix_build::console);
+        error_handler handler(std::make_unique<RecordingReporter>(reports));
+        conv.src = src.string();
+        conv.dest = (tmp.path / "out.doc").string();
+        testsupport::convert_cutting_source(conv, conv.pages_done, src, c.keep);
+        EXPECT_TRUE(conv.done);
+        if (conv.pages_done < 400) {
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0].level, 1);
+            EXPECT_EQ(reports[0].message.rfind(testsupport::cannot_read_start, 0), 0u)
+                << reports[0].message;
+        } else {
+            EXPECT_TRUE(reports.empty());
+        }
+    }
 }
 
 TEST(KestrixConvertor, WriteFailureIsAnErrorNotASuccess)
