@@ -106,9 +106,12 @@ Stream* BlockStream::makeSubStream(Goffset startA, bool limited, Goffset lengthA
 {
     // As Poppler's memory stream: a stream that is not limited, or one that would pass the end
     // of this one, runs to this one's end.
-    Goffset newLength = lengthA;
-    if (!limited || startA + lengthA > start + length)
-        newLength = start + length - startA;
+    // Offsets and lengths come from the document: nothing here may overflow or reach before the
+    // file's start.
+    startA = std::max<Goffset>(startA, 0);
+    Goffset newLength = std::max<Goffset>(start + length - startA, 0);
+    if (limited && lengthA >= 0 && lengthA < newLength)
+        newLength = lengthA;
     return new BlockStream(file, startA, newLength, std::move(dictA));
 }
 
@@ -126,13 +129,14 @@ void BlockStream::seek(Goffset pos)
 
 void BlockStream::setPos(Goffset pos, int dir)
 {
-    Goffset i = dir >= 0 ? pos : start + length - pos;
-    i = std::clamp(i, start, start + length);
+    const Goffset i =
+        dir >= 0 ? std::clamp(pos, start, start + length) : start + length - std::clamp<Goffset>(pos, 0, length);
     seek(i);
 }
 
 void BlockStream::moveStart(Goffset delta)
 {
+    delta = std::clamp<Goffset>(delta, -start, length);
     start += delta;
     length -= delta;
     seek(start);
