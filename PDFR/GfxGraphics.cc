@@ -583,15 +583,16 @@ void Gfx::opShFill(Object args[], int)
     if (!safe_for_parsers(obj, xref))
         return;
     // The colour space comes from the document's cache: its profile is read and its transforms
-    // built once per document, or, for a device that uses no colours, never. A space that does
-    // not parse makes Poppler's parse of the shading fail: not painted.
-    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(
-        dict->lookupNF("ColorSpace"),
-        out->needShadingColors() ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
+    // built once per document, or, for a device that draws no shadings, never. A space that
+    // does not parse makes Poppler's parse of the shading fail: not painted.
+    const bool draws = out->needShadings();
+    std::unique_ptr<GfxColorSpace> cs =
+        parseColorSpace(dict->lookupNF("ColorSpace"),
+                        draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
     if (!cs)
         return;
     std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
-    if (!shading || shading->getType() != 2)
+    if (!shading || shading->getType() != 2 || !draws)
         return;
 
     out->saveState(state);

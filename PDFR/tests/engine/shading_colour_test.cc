@@ -1,8 +1,9 @@
 // Shadings' colour spaces come from the document's colour-space cache: their ICC profiles are read
-// and their transforms built once per document for a device that uses colours, and never for one
-// that does not, while every shading is painted, or left unpainted, as Poppler's own parse of it
-// decides.
+// and their transforms built once per document for a device that draws shadings, and never for
+// one that does not, while every shading is painted, or left unpainted, as Poppler's own parse of
+// it decides.
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,27 @@ int count(const std::string& text, const std::string& what)
     return n;
 }
 
+// A trace of the fixture without the calls of its shadings: in it, and only there, a saved
+// state starts with a fill colour, and the shading's calls end with the state's restore.
+std::string shadingsLeftOut(const std::string& trace)
+{
+    std::string out;
+    bool inShading = false;
+    std::string previous;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line); previous = line) {
+        if (!inShading && previous == "saveState" && line.rfind("updateFillColor ", 0) == 0) {
+            out.resize(out.size() - previous.size() - 1); // the shading's own save
+            inShading = true;
+        }
+        if (!inShading)
+            out += line + "\n";
+        else if (line.rfind("restoreState", 0) == 0)
+            inShading = false;
+    }
+    return out;
+}
+
 // Profile reads and transforms made by a run.
 struct LcmsCalls
 {
@@ -71,16 +93,16 @@ protected:
     std::unique_ptr<pdfr::GlobalParams> params;
 };
 
-TEST_F(IccShadings, ProfilesReadOncePerDocumentNeverWithoutColoursAndBadShadingsStayUnpainted)
+TEST_F(IccShadings, ProfilesReadOncePerDocumentNoneWithoutShadingsAndBadShadingsUnpainted)
 {
     pdfr::PDFDoc drawnDoc(kFixture);
     pdfr::PDFDoc plainDoc(kFixture);
     ASSERT_TRUE(drawnDoc.isOk() && plainDoc.isOk());
     ASSERT_EQ(drawnDoc.getNumPages(), 17);
     pdfr::TraceDev drawing;
-    pdfr::TraceDev::Options noColours;
-    noColours.needShadingColors = false;
-    pdfr::TraceDev plain(noColours);
+    pdfr::TraceDev::Options noShadings;
+    noShadings.needShadings = false;
+    pdfr::TraceDev plain(noShadings);
 
     std::vector<std::string> drawn, unpainted;
     auto display = [&](pdfr::PDFDoc& doc, pdfr::TraceDev& dev, int first, int last,
@@ -98,7 +120,7 @@ TEST_F(IccShadings, ProfilesReadOncePerDocumentNeverWithoutColoursAndBadShadings
     });
     const LcmsCalls otherPages =
         counted([&] { display(drawnDoc, drawing, kFigurePages + 1, 17, &drawn); });
-    const LcmsCalls withoutColours = counted([&] { display(plainDoc, plain, 1, 17, &unpainted); });
+    const LcmsCalls withoutShadings = counted([&] { display(plainDoc, plain, 1, 17, &unpainted); });
 
     EXPECT_EQ(firstPage.reads, kFigureProfileReads);
     EXPECT_GT(firstPage.transforms, 0) << "the counting hook sees no transform at all";
@@ -108,15 +130,15 @@ TEST_F(IccShadings, ProfilesReadOncePerDocumentNeverWithoutColoursAndBadShadings
     // array, an ICC-based array whose profile is a stream of no profile data): such spaces are
     // parsed on every use.
     EXPECT_EQ(otherPages.reads, 2);
-    EXPECT_EQ(withoutColours.reads, 0);
-    EXPECT_EQ(withoutColours.transforms, 0);
+    EXPECT_EQ(withoutShadings.reads, 0);
+    EXPECT_EQ(withoutShadings.transforms, 0);
 
-    // The device without colours gets every call the drawing one gets, with the same colour
-    // spaces and components.
+    // The device without shadings gets every call the drawing one gets but the shadings' own.
     ASSERT_EQ(unpainted.size(), drawn.size());
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         SCOPED_TRACE("page " + std::to_string(i + 1));
-        EXPECT_EQ(unpainted[i], drawn[i]);
+        EXPECT_EQ(unpainted[i], shadingsLeftOut(drawn[i]));
+        EXPECT_EQ(count(unpainted[i], "fill path="), 0) << unpainted[i];
         EXPECT_EQ(drawn[i].find("# exception"), std::string::npos) << drawn[i];
     }
     for (int page = 1; page <= kFigurePages; ++page) {
