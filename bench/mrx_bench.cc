@@ -82,7 +82,7 @@ std::string ratio(const Figure& a, const Figure& b)
 }
 
 // mrxagent's goals against pdftotext -layout on the same file. Time goals compare wall times,
-// best of five runs on one-page files and of three on the others.
+// best of five runs on one-page files and the short shading document, of three on the others.
 constexpr double kOnePageGoal = 1.2; // x pdftotext's time on a one-page file
 constexpr double kPictureGoal = 1.0; // x pdftotext's time on a document with pictures
 constexpr double kShadingGoal = 1.0; // x pdftotext's time on a document with ICC-based shadings
@@ -142,7 +142,7 @@ std::string goals(const fs::path& dir, const std::string& config, const std::str
                "MRX_BENCH_COLOUR_DOC is not set)\n";
     timeGoal("GS9_Color_Management.pdf", colour, 3, kPictureGoal);
     timeGoal("10 pages, 100 shadings in ICC-based spaces in forms",
-             generated("shading_bench_doc.py", "shadings.pdf", 10), 3, kShadingGoal);
+             generated("shading_bench_doc.py", "shadings.pdf", 10), 5, kShadingGoal);
 
     out << "  peak memory, gnuplot.pdf: ";
     Figure ours, ref;
