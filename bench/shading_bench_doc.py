@@ -7,8 +7,11 @@ import os
 import sys
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testdata"))
-from pdfgen import Pdf, base14_fonts, pdf_string, rgb_icc_profile  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "testdata"))
+sys.path.insert(0, HERE)
+from pdfgen import Pdf, base14_fonts, rgb_icc_profile  # noqa: E402
+from picture_bench_doc import page_contents  # noqa: E402
 
 WORDS = ("shading gradient colour profile figure axis ramp caption paper section result "
          "method table value plot series sample measure study model").split()
@@ -17,16 +20,6 @@ SHADINGS = 10  # per figure
 
 def flate(doc, dict_text, data):
     return doc.add_stream("<< %s /Filter /FlateDecode >>" % dict_text, zlib.compress(data))
-
-
-def page_contents(n):
-    out = ["BT /F2 14 Tf 72 740 Td %s Tj ET" % pdf_string("Figure %d" % n),
-           "q 2 0 0 2 72 500 cm /Fig Do Q"]
-    for row in range(30):
-        y = 470 - row * 13.5
-        words = " ".join(WORDS[(n * 5 + row * 3 + i) % len(WORDS)] for i in range(12))
-        out.append("BT /F1 10 Tf 72 %g Td %s Tj ET" % (y, pdf_string(words)))
-    return "\n".join(out)
 
 
 def main():
@@ -52,7 +45,7 @@ def main():
                     "/Resources << /Shading << %s >> >>" % " ".join(names),
                     "\n".join(ops).encode())
         res = "<< /Font %s /XObject << /Fig %d 0 R >> >>" % (fonts, fig)
-        doc.page(page_contents(n), res)
+        doc.page(page_contents(n, "q 2 0 0 2 72 500 cm /Fig Do Q", WORDS), res)
     doc.write(path)
 
 
