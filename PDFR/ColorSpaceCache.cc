@@ -35,8 +35,40 @@ Object profileStandIn(const Object& profile, XRef* xref, int level)
     return Object(standIn);
 }
 
+// A DeviceN space's attributes with the spaces of its /Colorants without profiles. Poppler parses
+// every array among the colorants as a Separation space, whatever its first element says, and
+// only reads it: each array keeps its place with its alternate (element 2) without profiles.
+Object attributesWithoutProfiles(const Object& attributes, XRef* xref, int level)
+{
+    if (!attributes.isDict())
+        return attributes.copy();
+    const Object colorants = attributes.dictLookup("Colorants");
+    if (!colorants.isDict())
+        return attributes.copy();
+    Dict* written = colorants.getDict();
+    auto* spaces = new Dict(xref);
+    for (int i = 0; i < written->getLength(); ++i) {
+        const Object separation = written->getVal(i);
+        if (!separation.isArray() || separation.arrayGetLength() < 3) {
+            spaces->add(written->getKey(i), written->getValNF(i).copy());
+            continue;
+        }
+        auto* arr = new Array(xref);
+        for (int k = 0; k < separation.arrayGetLength(); ++k) {
+            const Object alternate = k == 2 ? separation.arrayGet(k) : Object(objNull);
+            arr->add(alternate.isArray() ? withoutProfiles(alternate, xref, level + 1)
+                                         : separation.arrayGetNF(k).copy());
+        }
+        spaces->add(written->getKey(i), Object(arr));
+    }
+    Dict* dict = attributes.getDict()->copy(xref);
+    dict->set("Colorants", Object(spaces));
+    return Object(dict);
+}
+
 // A copy of a resolved colour space in which every ICC profile Poppler would read (of the space
-// itself, of an Indexed space's base, of a Separation or DeviceN space's alternate, of an
+// itself, of an Indexed space's base, of a Separation or DeviceN space's alternate, of the
+// Separation spaces of a DeviceN space's /Colorants, of a Pattern space's underlying space, of an
 // ICC-based space's own alternate) is replaced by its stand-in. Anything else stays as written.
 Object withoutProfiles(const Object& space, XRef* xref, int level)
 {
@@ -44,14 +76,21 @@ Object withoutProfiles(const Object& space, XRef* xref, int level)
         return space.copy();
     const Object head = space.arrayGet(0);
     int inner = -1; // the element that is, or holds, a profile
-    if (head.isName("ICCBased") || head.isName("Indexed") || head.isName("I"))
+    if (head.isName("ICCBased") || head.isName("Indexed") || head.isName("I") ||
+        head.isName("Pattern"))
         inner = 1;
     else if ((head.isName("Separation") || head.isName("DeviceN")) && space.arrayGetLength() >= 3)
         inner = 2;
     if (inner < 0)
         return space.copy();
+    // Poppler reads a DeviceN space's attributes (element 4) only when there are five elements.
+    const int attributes = head.isName("DeviceN") && space.arrayGetLength() == 5 ? 4 : -1;
     auto* arr = new Array(xref);
     for (int i = 0; i < space.arrayGetLength(); ++i) {
+        if (i == attributes) {
+            arr->add(attributesWithoutProfiles(space.arrayGet(i), xref, level));
+            continue;
+        }
         if (i != inner) {
             arr->add(space.arrayGetNF(i).copy());
             continue;
@@ -121,6 +160,12 @@ ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper, Use 
     }
     ++parses.parses;
     return parseUncached(entry, xref, helper, use);
+}
+
+Object ColorSpaceCache::profileFree(const Object& entry, XRef* xref)
+{
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    return withoutProfiles(resolved, xref, 0);
 }
 
 std::unique_ptr<GfxColorSpace>

@@ -9,9 +9,10 @@
 // remembered as such. Other colour spaces (names, direct arrays) are parsed on every use.
 //
 // A picture that is not drawn needs its colour space only for the checks of its parameters
-// (does it parse, how many components). Such spaces are parsed without their ICC profiles
-// (`Use::Checks`) and kept apart from those parsed for drawing: no profile is read and no colour
-// transform built, while Poppler still decides everything else from the same objects.
+// (does it parse, how many components); so does a shading's for a device that draws none.
+// Such spaces are parsed without their ICC profiles (`Use::Checks`) and kept apart from those
+// parsed for drawing: no profile is read and no colour transform built, while Poppler still
+// decides everything else from the same objects.
 #pragma once
 
 #include <map>
@@ -49,6 +50,11 @@ public:
     // The same parse without a cache.
     static std::unique_ptr<GfxColorSpace>
     parseUncached(const Object& entry, XRef* xref, ::GfxState* helper, Use use = Use::Drawing);
+
+    // The colour space `entry` (a reference resolved) with every ICC profile Poppler would read,
+    // at any level, replaced by a stand-in over no data: Poppler's parse of it succeeds or fails
+    // as its parse of `entry` does, with the same kind and components, and reads no profile.
+    static Object profileFree(const Object& entry, XRef* xref);
 
     // Parses done so far (cache misses) for drawing, for the engine's own checks.
     int parsed() const { return drawing.parses; }

@@ -25,6 +25,7 @@
 class GfxAxialShading;
 class GfxColorSpace;
 class GfxImageColorMap;
+class GfxShading;
 class GooString;
 class Parser;
 class Stream;
@@ -193,6 +194,10 @@ private:
     // shading
     void opShFill(Object args[], int numArgs);
     void doAxialShFill(GfxAxialShading* shading);
+    // Poppler's parse of the shading dictionary `dict` with its colour space already parsed
+    // (`cs`, from the cache): the same success and the same shading, but the space is not
+    // parsed again (the shading's own is a stand-in of as many components; use `cs`).
+    std::unique_ptr<GfxShading> parseShadingAround(const Dict& dict, const GfxColorSpace& cs);
 
     // images
     void opBeginImage(Object args[], int numArgs);

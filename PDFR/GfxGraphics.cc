@@ -582,9 +582,17 @@ void Gfx::opShFill(Object args[], int)
     // A shading too deeply nested for the dependency's parsers cannot be read: not painted.
     if (!safe_for_parsers(obj, xref))
         return;
-    std::unique_ptr<GfxShading> shading(
-        GfxShading::parse(nullptr, &obj, nullptr, helperState.get()));
-    if (!shading || shading->getType() != 2)
+    // The colour space comes from the document's cache: its profile is read and its transforms
+    // built once per document, or, for a device that draws no shadings, never. A space that
+    // does not parse makes Poppler's parse of the shading fail: not painted.
+    const bool draws = out->needShadings();
+    std::unique_ptr<GfxColorSpace> cs =
+        parseColorSpace(dict->lookupNF("ColorSpace"),
+                        draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
+    if (!cs)
+        return;
+    std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
+    if (!shading || shading->getType() != 2 || !draws)
         return;
 
     out->saveState(state);
@@ -596,12 +604,39 @@ void Gfx::opShFill(Object args[], int)
         clipToRect(xMin, yMin, xMax, yMax);
     }
     state->setFillPattern(nullptr);
-    state->setFillColorSpace(std::unique_ptr<GfxColorSpace>(shading->getColorSpace()->copy()));
+    state->setFillColorSpace(std::move(cs));
 
     doAxialShFill(static_cast<GfxAxialShading*>(shading.get()));
 
     state = state->restore();
     out->restoreState(state);
+}
+
+std::unique_ptr<GfxShading> Gfx::parseShadingAround(const Dict& dict, const GfxColorSpace& cs)
+{
+    // Of its colour space, Poppler's shading parser asks whether it parses and how many
+    // components it has (the Background's length, the functions' outputs): a device space of
+    // as many components, or else the space itself without its profiles, gives every other
+    // answer as the space would. An axial shading needs nothing of a stream but its dictionary.
+    Object standIn;
+    switch (cs.getNComps()) {
+    case 1:
+        standIn = Object(objName, "DeviceGray");
+        break;
+    case 3:
+        standIn = Object(objName, "DeviceRGB");
+        break;
+    case 4:
+        standIn = Object(objName, "DeviceCMYK");
+        break;
+    default:
+        standIn = ColorSpaceCache::profileFree(dict.lookupNF("ColorSpace"), xref);
+        break;
+    }
+    Object shading(dict.copy(xref));
+    shading.getDict()->set("ColorSpace", std::move(standIn));
+    return std::unique_ptr<GfxShading>(
+        GfxShading::parse(nullptr, &shading, nullptr, helperState.get()));
 }
 
 //  The t axis runs from (x0, y0) at t = 0 to (x1, y1) at t = 1. A strip between t = ta and

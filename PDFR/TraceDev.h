@@ -34,6 +34,8 @@ public:
         bool upsideDown = true;
         // The suite's devices answer false: a pattern fill then paints nothing.
         bool needNonText = false;
+        // False: shadings are parsed but not painted (asked, not traced).
+        bool needShadings = true;
     };
 
     TraceDev() = default;
@@ -42,6 +44,7 @@ public:
     bool upsideDown() override { return options_.upsideDown; }
     bool useDrawChar() override { return true; }
     bool needNonText() override;
+    bool needShadings() override { return options_.needShadings; }
 
     // Everything recorded so far: one line per call, each ended by "\n".
     const std::string& text() const { return text_; }

@@ -55,6 +55,7 @@ public:
     bool upsideDown() override { return true; }
     bool useDrawChar() override { return true; }
     bool needNonText() override { return false; }
+    bool needShadings() override { return false; }
     void startPage(int pageNum, GfxState* state) override;
     void drawChar(GfxState* state,
                   double x,

@@ -116,7 +116,8 @@ inline std::string goal_note(double figure, double goal)
 
 // Writes the document of the given number of pages that the generator script bench/SCRIPT
 // makes (mrx_bench_doc.py: text, picture_bench_doc.py: text and an ICC-based picture on every
-// page) to pdf; false when it cannot be made.
+// page, shading_bench_doc.py: text and a figure of ten ICC-based shadings on every page) to pdf;
+// false when it cannot be made.
 inline bool generate_with(const std::string& source_dir,
                           const std::string& script,
                           const std::string& pdf,

@@ -9,7 +9,9 @@
 // met": one-page files (a page of text, a page with a picture) at most 1.2 times its time;
 // documents with pictures (a generated 100-page document with an ICC-based picture on every
 // page, and Ghostscript's colour-management manual, from Debian's ghostscript-doc) at most its
-// time; peak memory on gnuplot's manual at most its peak.
+// time; a generated 10-page document whose figures (forms) fill a hundred axial shadings in
+// three ICC-based colour spaces at most its time; peak memory on gnuplot's manual at most its
+// peak.
 //
 //   mrx_bench [pages] [--before=BUILD]
 //
@@ -80,9 +82,10 @@ std::string ratio(const Figure& a, const Figure& b)
 }
 
 // mrxagent's goals against pdftotext -layout on the same file. Time goals compare wall times,
-// best of five runs on one-page files and of three on the others.
+// best of five runs on one-page files and the short shading document, of three on the others.
 constexpr double kOnePageGoal = 1.2; // x pdftotext's time on a one-page file
 constexpr double kPictureGoal = 1.0; // x pdftotext's time on a document with pictures
+constexpr double kShadingGoal = 1.0; // x pdftotext's time on a document with ICC-based shadings
 constexpr double kMemoryGoal = 1.0;  // x pdftotext's peak memory on gnuplot's manual
 
 std::string goals(const fs::path& dir, const std::string& config, const std::string& gnuplot)
@@ -138,6 +141,8 @@ std::string goals(const fs::path& dir, const std::string& config, const std::str
         out << "  ghostscript-doc is not available (apt-get download ghostscript-doc failed and "
                "MRX_BENCH_COLOUR_DOC is not set)\n";
     timeGoal("GS9_Color_Management.pdf", colour, 3, kPictureGoal);
+    timeGoal("10 pages, 100 shadings in ICC-based spaces in forms",
+             generated("shading_bench_doc.py", "shadings.pdf", 10), 5, kShadingGoal);
 
     out << "  peak memory, gnuplot.pdf: ";
     Figure ours, ref;

@@ -23,12 +23,13 @@ def picture(n):
     return zlib.compress(bytes(data), 6)
 
 
-def page_contents(n):
-    out = ["BT /F2 16 Tf 72 740 Td %s Tj ET" % pdf_string("Figure %d" % n),
-           "q 200 0 0 200 72 500 cm /Im Do Q"]
+def page_contents(n, figure="q 200 0 0 200 72 500 cm /Im Do Q", vocabulary=WORDS):
+    """Page n: the heading "Figure n" (F2), the figure's operators, thirty lines of body text
+    (F1) taken from vocabulary."""
+    out = ["BT /F2 16 Tf 72 740 Td %s Tj ET" % pdf_string("Figure %d" % n), figure]
     for row in range(30):
         y = 470 - row * 13.5
-        words = " ".join(WORDS[(n * 5 + row * 3 + i) % len(WORDS)] for i in range(12))
+        words = " ".join(vocabulary[(n * 5 + row * 3 + i) % len(vocabulary)] for i in range(12))
         out.append("BT /F1 10 Tf 72 %g Td %s Tj ET" % (y, pdf_string(words)))
     return "\n".join(out)
 

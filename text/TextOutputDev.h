@@ -34,6 +34,8 @@ public:
     bool needNonText() override { return false; }
     // Text only: pictures are neither decoded nor drawn.
     bool needImages() override { return false; }
+    // Nor shadings.
+    bool needShadings() override { return false; }
 
     void startPage(int pageNum, pdfr::GfxState* state) override;
     // Lays the page out and writes it; a failed write is kept for checkWrite (endPage runs in

@@ -2,8 +2,6 @@
 // colour-space cache. Colour spaces of pictures that are not drawn are parsed for the parameter
 // checks alone, with no ICC profile read and no colour transform built, and fail exactly where a
 // drawing parse fails.
-#include <dlfcn.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,30 +20,8 @@
 #include "PDFR/PDFDoc.h"
 #include "PDFR/Page.h"
 #include "PDFR/TraceDev.h"
+#include "PDFR/tests/engine/lcms_counter.h"
 #include "TK/tk_except.h"
-
-namespace {
-
-// Colour transforms Little CMS has made in this process; Poppler makes one per ICC-based
-// colour space and one for its lines.
-int transformsMade = 0;
-
-} // namespace
-
-// Poppler's call to Little CMS, counted and passed on: the program's own definition comes
-// before the library's for every shared library that calls it.
-extern "C" void* cmsCreateTransform(void* input,
-                                    unsigned inputFormat,
-                                    void* output,
-                                    unsigned outputFormat,
-                                    unsigned intent,
-                                    unsigned flags)
-{
-    using Create = void* (*)(void*, unsigned, void*, unsigned, unsigned, unsigned);
-    static const auto next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "cmsCreateTransform"));
-    ++transformsMade;
-    return next(input, inputFormat, output, outputFormat, intent, flags);
-}
 
 namespace {
 
@@ -266,19 +242,19 @@ TEST_F(ImageParams, PicturesThatAreNotDrawnBuildNoColourTransform)
     {
         pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
         ASSERT_TRUE(doc.isOk());
-        ASSERT_EQ(doc.getNumPages(), 14);
+        ASSERT_EQ(doc.getNumPages(), 15);
         TextOnlyTrace dev;
-        const int before = transformsMade;
+        const int before = lcms_counter::transforms();
         skipped = tracePages(doc, dev);
-        forSkipped = transformsMade - before;
+        forSkipped = lcms_counter::transforms() - before;
     }
     {
         pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
         ASSERT_TRUE(doc.isOk());
         pdfr::TraceDev dev;
-        const int before = transformsMade;
+        const int before = lcms_counter::transforms();
         drawn = tracePages(doc, dev);
-        forDrawn = transformsMade - before;
+        forDrawn = lcms_counter::transforms() - before;
     }
     EXPECT_EQ(forSkipped, 0);
     EXPECT_GT(forDrawn, 0) << "the counting hook sees no transform at all";
@@ -320,6 +296,8 @@ TEST_F(ImageParams, ParseForTheChecksAgreesWithTheDrawingParseWithoutProfiles)
         {11, "no N", false, 0},
         {12, "Indexed over a bad ICC space", false, 0},
         {13, "good space, short Decode", true, 1},
+        // Its colorant's Separation space reads the profile too, out of any getter's reach.
+        {15, "DeviceN with an ICC alternate and ICC-based colorants", true, 1},
     };
     pdfr::PDFDoc doc(fixture("interp-icc-images.pdf"));
     ASSERT_TRUE(doc.isOk());
@@ -331,12 +309,14 @@ TEST_F(ImageParams, ParseForTheChecksAgreesWithTheDrawingParseWithoutProfiles)
         const Object space = pictureSpace(doc, c.page);
         ASSERT_FALSE(space.isNull());
         pdfr::ColorSpaceCache cache;
-        const int before = transformsMade;
+        const int before = lcms_counter::transforms();
+        const int readsBefore = lcms_counter::profile_reads();
         auto checked = cache.parse(space, doc.getXRef(), &helper, Use::Checks);
         auto again = cache.parse(space, doc.getXRef(), &helper, Use::Checks);
         auto uncached =
             pdfr::ColorSpaceCache::parseUncached(space, doc.getXRef(), &helper, Use::Checks);
-        EXPECT_EQ(transformsMade, before);
+        EXPECT_EQ(lcms_counter::transforms(), before);
+        EXPECT_EQ(lcms_counter::profile_reads(), readsBefore);
         EXPECT_EQ(cache.parsed(), 0) << "no parse for drawing";
         auto drawing = cache.parse(space, doc.getXRef(), &helper, Use::Drawing);
 
