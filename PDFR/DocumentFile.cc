@@ -33,12 +33,13 @@ DocumentFile::~DocumentFile()
         ::close(fd);
 }
 
-std::shared_ptr<const DocumentFile::Block> DocumentFile::block(Goffset index)
+std::shared_ptr<const DocumentFile::Piece> DocumentFile::piece(Goffset pos, std::size_t want)
 {
     ++clock;
     Slot* oldest = &slots[0];
     for (Slot& s : slots) {
-        if (s.index == index && s.data) {
+        if (s.data && s.data->offset <= pos &&
+            pos < s.data->offset + static_cast<Goffset>(s.data->size)) {
             s.used = clock;
             return s.data;
         }
@@ -46,19 +47,21 @@ std::shared_ptr<const DocumentFile::Block> DocumentFile::block(Goffset index)
             oldest = &s;
     }
 
-    const Goffset offset = index * static_cast<Goffset>(kBlockSize);
-    const std::size_t want =
+    const Goffset offset = pos - pos % static_cast<Goffset>(kMinRead);
+    want = std::clamp(want, kMinRead, kMaxRead);
+    const std::size_t size =
         offset >= openedSize ? 0
-                             : static_cast<std::size_t>(
-                                   std::min<Goffset>(openedSize - offset, kBlockSize));
-    auto b = std::make_shared<Block>();
-    b->bytes.reset(new char[std::max<std::size_t>(want, 1)]);
-    while (b->size < want) {
-        const ssize_t n = ::pread(fd, b->bytes.get() + b->size, want - b->size,
-                                  static_cast<off_t>(offset + static_cast<Goffset>(b->size)));
+                             : static_cast<std::size_t>(std::min<Goffset>(openedSize - offset,
+                                                                          static_cast<Goffset>(want)));
+    auto p = std::make_shared<Piece>();
+    p->offset = offset;
+    p->bytes.reset(new char[std::max<std::size_t>(size, 1)]);
+    while (p->size < size) {
+        const ssize_t n = ::pread(fd, p->bytes.get() + p->size, size - p->size,
+                                  static_cast<off_t>(offset + static_cast<Goffset>(p->size)));
         ++readCount;
         if (n > 0) {
-            b->size += static_cast<std::size_t>(n);
+            p->size += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -67,10 +70,9 @@ std::shared_ptr<const DocumentFile::Block> DocumentFile::block(Goffset index)
             break;
         }
     }
-    oldest->index = index;
-    oldest->data = b;
+    oldest->data = p;
     oldest->used = clock;
-    return b;
+    return p;
 }
 
 bool DocumentFile::unchanged()
@@ -122,7 +124,7 @@ Goffset BlockStream::end() const
 
 void BlockStream::seek(Goffset pos)
 {
-    block.reset();
+    piece.reset();
     bufBegin = bufPtr = bufEnd = nullptr;
     bufPos = pos;
 }
@@ -148,16 +150,18 @@ bool BlockStream::fill()
     const Goffset stop = end();
     if (pos < 0 || pos >= stop)
         return false;
-    const Goffset index = pos / static_cast<Goffset>(DocumentFile::kBlockSize);
-    const Goffset blockStart = index * static_cast<Goffset>(DocumentFile::kBlockSize);
-    block = file->block(index);
-    const Goffset have = std::min(blockStart + static_cast<Goffset>(block->size), stop);
+    // Reading on where the last piece ended: the stream is read through, so ask for more.
+    if (pos == pieceEnd)
+        readAhead = std::min(readAhead * 2, DocumentFile::kMaxRead);
+    piece = file->piece(pos, readAhead);
+    const Goffset have = std::min(piece->offset + static_cast<Goffset>(piece->size), stop);
     if (have <= pos) {
         // What could not be read ends the stream (the file remembers the failure).
         seek(pos);
         return false;
     }
-    bufBegin = block->bytes.get() + (pos - blockStart);
+    pieceEnd = piece->offset + static_cast<Goffset>(piece->size);
+    bufBegin = piece->bytes.get() + (pos - piece->offset);
     bufPtr = bufBegin;
     bufEnd = bufBegin + (have - pos);
     bufPos = pos;

@@ -1,12 +1,14 @@
-// DocumentFile: the document's file, read through its descriptor in blocks.
+// DocumentFile: the document's file, read through its descriptor in pieces.
 //
 // The parser asks for the file a few bytes at a time, all over it (the cross-reference table at
 // the end, each object where the table says, then the streams a page uses). A read per request
 // was the old cost, and a mapping of the whole file ends the process when the file is cut short
 // while it is converted (a page of the mapping that no longer exists raises SIGBUS). So the file
-// is read with pread in blocks of `kBlockSize`, the last few of which are kept; every stream over
-// the file (BlockStream, a Poppler base stream, and the sub-streams Poppler makes of it) reads
-// from those blocks. Bytes nobody asks for (the pictures of a text conversion) are never read.
+// is read with pread in pieces: a stream that starts reading somewhere reads `kMinRead` bytes
+// there, and each time it reads on past the end of its piece the next piece is twice as long, up
+// to `kMaxRead`; the last `kKeptPieces` pieces are kept for every stream over the file
+// (BlockStream, a Poppler base stream, and the sub-streams Poppler makes of it). Bytes nobody
+// asks for (the pictures of a text conversion) are never read, nor copied.
 //
 // The file is read as it is at each read. A read that fails (a disk that went away) or comes up
 // short of the size the file had when it was opened (a file cut short) ends that stream there,
@@ -36,10 +38,10 @@ namespace pdfr {
 class DocumentFile
 {
 public:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
-    // Blocks kept for the next reads, the most recently used ones (streams that are reading a
-    // block keep it alive beyond that).
-    static constexpr std::size_t kKeptBlocks = 16;
+    // Pieces start on multiples of kMinRead and hold kMinRead to kMaxRead bytes.
+    static constexpr std::size_t kMinRead = 4 * 1024;
+    static constexpr std::size_t kMaxRead = 64 * 1024;
+    static constexpr std::size_t kKeptPieces = 32;
 
     // Opens a regular file for reading; null when it cannot be opened or is not a regular file.
     static std::shared_ptr<DocumentFile> open(const std::string& name);
@@ -50,21 +52,24 @@ public:
     // The size the file had when it was opened; reads never go beyond it.
     Goffset size() const { return openedSize; }
 
-    struct Block
+    // Bytes of the file from `offset` on, `size` of them.
+    struct Piece
     {
-        std::unique_ptr<char[]> bytes;
+        Goffset offset = 0;
         std::size_t size = 0;
+        std::unique_ptr<char[]> bytes;
     };
-    // Block `index` (the bytes from index × kBlockSize, kBlockSize of them or up to the opened
-    // size): what could be read of it, fewer bytes (even none) when a read failed or the file
-    // ended early, which marks the file as changed.
-    std::shared_ptr<const Block> block(Goffset index);
+    // A piece holding the byte at `pos` (0 <= pos < size()): a kept one, or one read now from
+    // pos rounded down to a multiple of kMinRead, `want` bytes long (kMinRead to kMaxRead) or up
+    // to the opened size. A piece read now holds what could be read: fewer bytes (even none)
+    // when a read failed or the file ended early, which marks the file as changed.
+    std::shared_ptr<const Piece> piece(Goffset pos, std::size_t want);
 
     // No read failed or came up short, and the file still has the size and modification time it
     // was opened with.
     bool unchanged();
 
-    // Reads done so far (each of one block at most), for the engine's own checks.
+    // Reads done so far, for the engine's own checks.
     std::int64_t reads() const { return readCount; }
 
 private:
@@ -78,11 +83,10 @@ private:
 
     struct Slot
     {
-        Goffset index = -1;
-        std::shared_ptr<const Block> data;
+        std::shared_ptr<const Piece> data;
         std::uint64_t used = 0;
     };
-    std::array<Slot, kKeptBlocks> slots;
+    std::array<Slot, kKeptPieces> slots;
     std::uint64_t clock = 0;
 };
 
@@ -126,12 +130,16 @@ private:
 
     std::shared_ptr<DocumentFile> file;
     Goffset start;
-    std::shared_ptr<const DocumentFile::Block> block;
-    // The bytes available from the current block: bufBegin is at file offset bufPos.
+    std::shared_ptr<const DocumentFile::Piece> piece;
+    // The bytes available from the current piece: bufBegin is at file offset bufPos.
     const char* bufBegin = nullptr;
     const char* bufPtr = nullptr;
     const char* bufEnd = nullptr;
     Goffset bufPos = 0;
+    // How much the next read asks for: doubled whenever the stream reads on where its last
+    // piece ended.
+    std::size_t readAhead = DocumentFile::kMinRead;
+    Goffset pieceEnd = -1;
 };
 
 } // namespace pdfr

@@ -100,7 +100,7 @@ TEST(BlockStream, ReadsTheBytesOfTheFileWhereverItIsAsked)
     TempFolder tmp;
     const fs::path file = tmp.path / "bytes.bin";
     // Three and a half blocks of bytes that differ from block to block.
-    std::string bytes(pdfr::DocumentFile::kBlockSize * 7 / 2, '\0');
+    std::string bytes(pdfr::DocumentFile::kMaxRead * 7 / 2, '\0');
     std::mt19937 rng(7);
     for (char& c : bytes)
         c = static_cast<char>(rng());
@@ -113,7 +113,7 @@ TEST(BlockStream, ReadsTheBytesOfTheFileWhereverItIsAsked)
     whole.reset();
     EXPECT_EQ(read_mixed(&whole), bytes);
 
-    const Goffset block = pdfr::DocumentFile::kBlockSize;
+    const Goffset block = pdfr::DocumentFile::kMaxRead;
     struct Sub
     {
         Goffset start;
@@ -179,18 +179,18 @@ TEST(BlockStream, AFileCutShortEndsTheReadAndIsNoLongerUnchanged)
 {
     TempFolder tmp;
     const fs::path file = tmp.path / "cut.bin";
-    const std::string bytes(pdfr::DocumentFile::kBlockSize * 3, 'x');
+    const std::string bytes(pdfr::DocumentFile::kMaxRead * 3, 'x');
     write_bytes(file, bytes);
     auto f = pdfr::DocumentFile::open(file.string());
     ASSERT_TRUE(f);
     pdfr::BlockStream whole(f, 0, f->size(), Object(objNull));
     EXPECT_EQ(whole.getChar(), 'x');
-    fs::resize_file(file, pdfr::DocumentFile::kBlockSize + 10);
-    // The first block was read before the cut; what is left of the file can still be read, and
-    // the stream ends where the file now ends.
+    fs::resize_file(file, pdfr::DocumentFile::kMaxRead + 10);
+    // What was read before the cut is kept; what is left of the file can still be read, and the
+    // stream ends where the file now ends.
     std::unique_ptr<Stream> s(whole.makeSubStream(0, false, 0, Object(objNull)));
     s->reset();
-    EXPECT_EQ(read_mixed(s.get()).size(), pdfr::DocumentFile::kBlockSize + 10);
+    EXPECT_EQ(read_mixed(s.get()).size(), pdfr::DocumentFile::kMaxRead + 10);
     EXPECT_FALSE(f->unchanged());
 }
 
