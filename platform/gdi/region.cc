@@ -200,41 +200,31 @@ Region Region::poly_polygon(
             break;
         while (next < edges.size() && edges[next].top == y)
             active.push_back(edges[next++]);
-        if (y < rowFrom) {
-            std::size_t kept = 0;
-            for (ScanEdge& e : active) {
-                if (e.last == y)
-                    continue;
-                e.step();
-                active[kept++] = e;
+        // Rows above the bounds only move the edges on.
+        if (y >= rowFrom) {
+            crossings.clear();
+            for (const ScanEdge& e : active)
+                crossings.push_back({e.x, e.winding});
+            std::sort(crossings.begin(), crossings.end());
+            spans.clear();
+            int count = 0;
+            std::int64_t start = 0;
+            for (const Crossing& c : crossings) {
+                const bool wasInside = winding ? count != 0 : (count & 1) != 0;
+                count += winding ? c.winding : 1;
+                const bool inside = winding ? count != 0 : (count & 1) != 0;
+                if (!wasInside && inside) {
+                    start = std::max(c.x, colFrom);
+                } else if (wasInside && !inside && std::min(c.x, colTo) > start) {
+                    const std::int64_t end = std::min(c.x, colTo);
+                    if (!spans.empty() && spans.back().second == start)
+                        spans.back().second = end;
+                    else
+                        spans.emplace_back(start, end);
+                }
             }
-            active.erase(active.begin() + std::ptrdiff_t(kept), active.end());
-            ++y;
-            continue;
+            bands.row(y, spans);
         }
-
-        crossings.clear();
-        for (const ScanEdge& e : active)
-            crossings.push_back({e.x, e.winding});
-        std::sort(crossings.begin(), crossings.end());
-        spans.clear();
-        int count = 0;
-        std::int64_t start = 0;
-        for (const Crossing& c : crossings) {
-            const bool wasInside = winding ? count != 0 : (count & 1) != 0;
-            count += winding ? c.winding : 1;
-            const bool inside = winding ? count != 0 : (count & 1) != 0;
-            if (!wasInside && inside) {
-                start = std::max(c.x, colFrom);
-            } else if (wasInside && !inside && std::min(c.x, colTo) > start) {
-                const std::int64_t end = std::min(c.x, colTo);
-                if (!spans.empty() && spans.back().second == start)
-                    spans.back().second = end;
-                else
-                    spans.emplace_back(start, end);
-            }
-        }
-        bands.row(y, spans);
 
         std::size_t kept = 0;
         for (ScanEdge& e : active) {
