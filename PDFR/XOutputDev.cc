@@ -674,7 +674,12 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
         level->shapes.push_back(std::move(shape));
     }
     addPathClip(*level, path, ctm, mode);
+    level->unmade = curClip && curClip->parent ? curClip->unmade + 1 : 1;
     curClip = std::move(level);
+    if (curClip->unmade > kMaxUnmadeClips) {
+        madeRegion(false);
+        madeRegion(true);
+    }
 }
 
 namespace {
@@ -858,6 +863,15 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
         slot(l) = under.intersected(uniteAll(parts));
         ++regionsMade;
     }
+    // A level with both regions made needs neither its parent nor its shapes any more.
+    for (ClipLevel* l : pending)
+        if (l->clip && l->pathClip) {
+            l->parent.reset();
+            l->shapes.clear();
+            l->pathShapes.clear();
+            l->pathRects.clear();
+            l->unmade = 0;
+        }
     return *slot(*curClip);
 }
 

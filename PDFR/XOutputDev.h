@@ -139,12 +139,16 @@ public:
     };
     struct ClipLevel
     {
-        std::shared_ptr<ClipLevel> parent; // none: the page
+        std::shared_ptr<ClipLevel> parent; // none: the page, or both regions are made
         std::vector<ClipShape> shapes;     // the clip: the union of these
         std::vector<ClipShape> pathShapes; // the clip of paths: the union of these
         std::vector<gdi::Rect> pathRects;  // and of these
         std::optional<gdi::Region> clip, pathClip;
+        int unmade = 0; // levels from this one down whose regions are not both made
     };
+    // A clip path over this many unmade ones is made at once, so that the chain of levels a
+    // region is made from (and their points) stays short whatever the page nests.
+    static constexpr int kMaxUnmadeClips = 32;
 
 protected:
     // The emulated X drawing calls: each installs `clipRgn` as the page bitmap's clip region for

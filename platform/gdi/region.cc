@@ -162,6 +162,29 @@ Region Region::poly_polygon(
         return r;
     if (bounds && (bounds->right <= bounds->left || bounds->bottom <= bounds->top))
         return r;
+    // A rectangle along the axes, traced once, is the rectangle of its corners.
+    if (polygons == 1 && (counts[0] == 4 || counts[0] == 5)) {
+        const Point* p = points;
+        const bool closed = counts[0] == 4 || (p[4].x == p[0].x && p[4].y == p[0].y);
+        auto step = [](const Point& a, const Point& b) {
+            return (a.x == b.x) != (a.y == b.y); // along one axis, and a move
+        };
+        auto opposite = [](const Point& a, const Point& b) { return a.x != b.x && a.y != b.y; };
+        if (closed && step(p[0], p[1]) && step(p[1], p[2]) && step(p[2], p[3]) &&
+            step(p[3], p[0]) && opposite(p[0], p[2]) && opposite(p[1], p[3])) {
+            std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+            std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+            if (bounds) {
+                left = std::max<std::int64_t>(left, bounds->left);
+                top = std::max<std::int64_t>(top, bounds->top);
+                right = std::min<std::int64_t>(right, bounds->right);
+                bottom = std::min<std::int64_t>(bottom, bounds->bottom);
+            }
+            if (right <= left || bottom <= top)
+                return r;
+            return rectangle(int(left), int(top), int(right), int(bottom));
+        }
+    }
     const std::int64_t rowFrom = bounds ? bounds->top : INT64_MIN;
     const std::int64_t rowTo = bounds ? bounds->bottom : INT64_MAX;
     const std::int64_t colFrom = bounds ? bounds->left : INT64_MIN;
