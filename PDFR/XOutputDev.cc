@@ -564,9 +564,9 @@ bool XOutputDev::handToUnderlineDetector(
         return false;
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
-        pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style,
-            pathClipRegion()));
+        pdf_uline_processor::instance().process_line(
+            std::make_unique<uline_undo_info>(color, pathPoints.data(), pathGroups[0].length,
+                                              fillMode, width, style, pathClipRegion()));
     else
         pdf_uline_processor::instance().process_line(nullptr);
     return true;
@@ -767,7 +767,8 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
         std::vector<SubpathBox> boxes(static_cast<std::size_t>(std::max(last - first, 0)));
         bool boxed = last > first;
         for (int r = first; r < last && boxed; ++r)
-            boxed = subpathBox(path->getSubpath(r), ctm, boxes[static_cast<std::size_t>(r - first)]);
+            boxed =
+                subpathBox(path->getSubpath(r), ctm, boxes[static_cast<std::size_t>(r - first)]);
         ClipShape compound;
         compound.mode = mode;
         SubpathBox joint;
@@ -801,10 +802,11 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
             compound.counts.push_back(ring.length);
             if (boxed) {
                 const SubpathBox& b = boxes[k];
-                joint = anyJoint ? SubpathBox{std::min(joint.left, b.left), std::min(joint.top, b.top),
-                                              std::max(joint.right, b.right),
-                                              std::max(joint.bottom, b.bottom), false}
-                                 : b;
+                joint = anyJoint
+                            ? SubpathBox{std::min(joint.left, b.left), std::min(joint.top, b.top),
+                                         std::max(joint.right, b.right),
+                                         std::max(joint.bottom, b.bottom), false}
+                            : b;
                 anyJoint = true;
             }
         }

@@ -84,8 +84,7 @@ int main(int argc, char** argv)
         const int tries = r.goal == Goal::Peer ? 3 : 1;
         const bench::run_figures ref = bench::best_run(peer, config, tries);
         const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
-        const std::string dest =
-            (dir / (mrx ? "out.txt" : lmx ? "out-html" : "out.rtf")).string();
+        const std::string dest = (dir / (mrx ? "out.txt" : lmx ? "out-html" : "out.rtf")).string();
         std::vector<std::string> args = {agent, "--src=" + pdf, "--dest=" + dest};
         if (agentName == "ksx" && r.goal == Goal::Peer)
             args.push_back("--mode=1");

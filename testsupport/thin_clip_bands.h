@@ -73,20 +73,18 @@ inline ::testing::AssertionResult rules_within_a_pixel(const std::vector<int>& g
 
 // Every rule of the reference has one of ours whose first and last pixels lie within `slack`
 // pixels of its own, in the same order, and ours has no other.
-inline ::testing::AssertionResult rules_match(const std::vector<dark_span>& got,
-                                              const std::vector<dark_span>& want,
-                                              int slack)
+inline ::testing::AssertionResult
+rules_match(const std::vector<dark_span>& got, const std::vector<dark_span>& want, int slack)
 {
     bool same = got.size() == want.size();
     for (std::size_t i = 0; same && i < got.size(); ++i)
         same = std::abs(got[i].start - want[i].start) <= slack &&
-               std::abs((got[i].start + got[i].length) - (want[i].start + want[i].length)) <=
-                   slack;
+               std::abs((got[i].start + got[i].length) - (want[i].start + want[i].length)) <= slack;
     if (same)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "rules (first pixel+pixels) "
-                                         << ::testing::PrintToString(got) << ", Ghostscript's "
-                                         << ::testing::PrintToString(want);
+    return ::testing::AssertionFailure()
+           << "rules (first pixel+pixels) " << ::testing::PrintToString(got) << ", Ghostscript's "
+           << ::testing::PrintToString(want);
 }
 
 } // namespace testsupport

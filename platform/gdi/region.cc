@@ -293,8 +293,8 @@ bool Region::intersects(const Rect& r) const
 {
     if (r.right <= r.left || r.bottom <= r.top)
         return false;
-    return qt().intersects(
-        QRect(r.left, r.top, int(std::int64_t(r.right) - r.left), int(std::int64_t(r.bottom) - r.top)));
+    return qt().intersects(QRect(r.left, r.top, int(std::int64_t(r.right) - r.left),
+                                 int(std::int64_t(r.bottom) - r.top)));
 }
 
 Rect Region::bounds() const

@@ -54,8 +54,8 @@ void expectSamePixels(const std::vector<std::vector<Point>>& polys, int mode, co
     // pixels cut to the bounds, for the joined polygon too.
     const gdi::Rect bounds{15, 12, 95, 44};
     const QRegion cut = expected.intersected(QRect(15, 12, 80, 32));
-    const gdi::Region bounded = gdi::Region::poly_polygon(flat.data(), counts.data(),
-                                                          int(counts.size()), mode, &bounds);
+    const gdi::Region bounded =
+        gdi::Region::poly_polygon(flat.data(), counts.data(), int(counts.size()), mode, &bounds);
     const gdi::Region joinedBounded =
         gdi::Region::polygon(one.data(), int(one.size()), mode, &bounds);
     for (const gdi::Region* r : {&bounded, &joinedBounded}) {
