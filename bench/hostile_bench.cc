@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 
         out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r " + dpi + " ")
             << ref.secs << " s, " << ref.peak_mb << " MB\n";
-        out << "  " << agentName << "xagent " << ours.secs << " s, " << ours.peak_mb << " MB";
+        out << "  " << agentName << "agent " << ours.secs << " s, " << ours.peak_mb << " MB";
         if (ours.secs < 0 || ref.secs <= 0) {
             out << ", a run failed\n";
             met = met && r.goal == Goal::None;
