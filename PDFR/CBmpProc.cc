@@ -263,7 +263,10 @@ void CBmpProc::FillPolygon(const gdi::Point* points,
         tk_log(1, "x[%d]=%d, y[%d]=%d", i, points[i].x, i, points[i].y);
     if (fillMode != gdi::kAlternate && fillMode != gdi::kWinding)
         return; // CreatePolygonRgn makes no region of an unknown mode
-    m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode), color, m_hClipRgn);
+    // Only the bitmap's own pixels are scanned: a polygon far larger than the page costs its rows
+    // on the page alone.
+    const gdi::Rect page{0, 0, Width(), Height()};
+    m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode, &page), color, m_hClipRgn);
 }
 
 void CBmpProc::FillPolyPolygon(
@@ -274,8 +277,9 @@ void CBmpProc::FillPolyPolygon(
         return;
     if (fillMode != gdi::kAlternate && fillMode != gdi::kWinding)
         return;
-    m_hBitmap.fill_region(gdi::Region::poly_polygon(points, counts, polygons, fillMode), color,
-                          m_hClipRgn);
+    const gdi::Rect page{0, 0, Width(), Height()};
+    m_hBitmap.fill_region(gdi::Region::poly_polygon(points, counts, polygons, fillMode, &page),
+                          color, m_hClipRgn);
 }
 
 CBmpProc::TextPlacement CBmpProc::PlaceText(int x,

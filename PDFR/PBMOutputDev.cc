@@ -276,7 +276,7 @@ void PBMOutputDev::drawPicture(const Picture& pic, std::uint32_t maskColor, cons
         return;
     const std::int64_t fw = pl.boxWidth();
     const std::int64_t fh = pl.boxHeight();
-    ClipScope scope(curClip);
+    ClipScope scope(clipRegion());
 
     if (pl.cx0 == pl.bx0 && pl.cy0 == pl.by0 && pl.cw == fw && pl.ch == fh) {
         g_page_bitmap.DrawImage(32, maskColor, pic.width, pic.height, pic.pixels.data(),

@@ -36,11 +36,6 @@ constexpr double kSkewEpsilon = 0.0001;
 // Degrees per radian, as the text angle is computed.
 constexpr double kDegreesPerRadian = 57.295779;
 
-// Extent across of a clip group, device pixels: a group thinner than this along either axis keeps
-// every pixel row (or column) it touches for strokes and fills; from this on it keeps the pixels
-// its polygon covers.
-constexpr double kThinClip = 1.0;
-
 // Installs a clip region on the page bitmap for the duration of one drawing call.
 class ClipScope
 {
@@ -193,18 +188,18 @@ gdi::COLORREF XOutputDev::strokeColorRef(GfxState* state)
 void XOutputDev::startPage(int, GfxState*)
 {
     clipStack.clear();
-    pathClipStack.clear();
     curveFlatness = 0;
+    regionsMade = 0;
     // The sizes are taken as 16-bit unsigned values, as the page rectangle always was.
-    curClip = gdi::Region::rectangle(0, 0, static_cast<std::uint16_t>(pageWidthPx),
-                                     static_cast<std::uint16_t>(pageHeightPx));
-    pathClip = curClip;
+    curClip = std::make_shared<ClipLevel>();
+    curClip->clip = gdi::Region::rectangle(0, 0, static_cast<std::uint16_t>(pageWidthPx),
+                                           static_cast<std::uint16_t>(pageHeightPx));
+    curClip->pathClip = curClip->clip;
 }
 
 void XOutputDev::saveState(GfxState*)
 {
     clipStack.push_back(curClip);
-    pathClipStack.push_back(pathClip);
 }
 
 void XOutputDev::restoreState(GfxState* state)
@@ -215,10 +210,6 @@ void XOutputDev::restoreState(GfxState* state)
         curveFlatness = static_cast<int>(std::clamp(state->getFlatness(), 0.0, 100.0));
     curClip = std::move(clipStack.back());
     clipStack.pop_back();
-    if (!pathClipStack.empty()) {
-        pathClip = std::move(pathClipStack.back());
-        pathClipStack.pop_back();
-    }
 }
 
 void XOutputDev::updateAll(GfxState* state)
@@ -513,16 +504,6 @@ void XOutputDev::collectRings(const PathGroup& g)
     }
 }
 
-gdi::Region XOutputDev::groupRegion(const PathGroup& g, int mode)
-{
-    // The joined polygon has no area below three points, whatever its subpaths hold.
-    if (g.ringCount <= 1 || g.length < 3)
-        return gdi::Region::polygon(pathPoints.data() + g.start, g.length, mode);
-    collectRings(g);
-    return gdi::Region::poly_polygon(ringPoints.data(), ringCounts.data(),
-                                     static_cast<int>(ringCounts.size()), mode);
-}
-
 int XOutputDev::fillGroup(
     GfxState* state, const gdi::Region& clipRgn, gdi::COLORREF color, const PathGroup& g, int rule)
 {
@@ -553,9 +534,12 @@ void XOutputDev::stroke(GfxState* state)
     if (n <= 0)
         return;
 
-    const int width = penWidth(state->transformWidth(state->getLineWidth()));
+    const double transformed = state->transformWidth(state->getLineWidth());
+    const int width = penWidth(transformed);
     const int style = state->getLineDashLength() > 0 ? gdi::kPenDash : gdi::kPenSolid;
     const gdi::COLORREF color = strokeColorRef(state);
+    if (width == 1 && graphicsOn())
+        snapToClip(state->getPath(), state->getCTM(), transformed / 2);
 
     if (handToUnderlineDetector(n, color, 0, width, style))
         return;
@@ -564,8 +548,9 @@ void XOutputDev::stroke(GfxState* state)
         tk_log(1, "PDF drawing is OFF");
         return;
     }
+    const gdi::Region& clip = pathClipRegion();
     for (const PathGroup& g : pathGroups)
-        XDrawLines(state, pathClip, color, pathPoints.data() + g.start, g.length, 0, width, style);
+        XDrawLines(state, clip, color, pathPoints.data() + g.start, g.length, 0, width, style);
 }
 
 // A flat one-subpath path goes to the underline detector instead of being painted: with
@@ -579,8 +564,9 @@ bool XOutputDev::handToUnderlineDetector(
         return false;
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
-        pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
-            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, pathClip));
+        pdf_uline_processor::instance().process_line(
+            std::make_unique<uline_undo_info>(color, pathPoints.data(), pathGroups[0].length,
+                                              fillMode, width, style, pathClipRegion()));
     else
         pdf_uline_processor::instance().process_line(nullptr);
     return true;
@@ -610,6 +596,9 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
         return;
 
     const gdi::COLORREF color = fillColorRef(state);
+    // The outline of a single subpath is drawn with lines of a pixel, the area's own edges.
+    if (path->getNumSubpaths() == 1 && graphicsOn())
+        snapToClip(path, state->getCTM(), 0);
 
     if (handToUnderlineDetector(n, color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1,
                                 gdi::kPenSolid))
@@ -621,11 +610,12 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
     }
     // A single subpath is also outlined in its own colour, so that thin shapes stay visible.
     const bool outline = path->getNumSubpaths() == 1;
+    const gdi::Region& clip = pathClipRegion();
     for (const PathGroup& g : pathGroups) {
         const gdi::Point* pts = pathPoints.data() + g.start;
-        fillGroup(state, pathClip, color, g, evenOdd ? 0 : 1);
+        fillGroup(state, clip, color, g, evenOdd ? 0 : 1);
         if (outline)
-            XDrawLines(state, pathClip, color, pts, g.length, 0, 1, gdi::kPenSolid);
+            XDrawLines(state, clip, color, pts, g.length, 0, 1, gdi::kPenSolid);
     }
 }
 
@@ -639,22 +629,24 @@ void XOutputDev::eoClip(GfxState* state)
     doClip(state, true);
 }
 
-// The clip path's region is the union of its groups' polygon regions; the clip becomes its
-// intersection with the clip in force.
+// A clip path narrows the clip in force: its regions are made later, when something is painted
+// under it (madeRegion), from the shapes kept here.
 //
-// Strokes and fills are clipped by the same path with one difference: a group thinner than a
-// pixel across (its band along x or y, whatever its points: extra points midway on a side,
-// slanted mitre ends) keeps every pixel row or column it touches. A line lands on the pixel its
-// coordinate rounds to (pixel k spans k - 0.5 ... k + 0.5 across a line), while a polygon region
-// keeps the pixels whose centres it covers (pixel k spans k ... k + 1): a rule stroked inside
-// its own clip band thinner than a pixel, as some generators write every table border, would
-// lose its pixel to that half-pixel difference, or keep none at all.
+// The clip of text and pictures is the union of the path's groups, each a polygon region (the
+// pixels whose centres it covers). The clip of strokes and fills keeps what Ghostscript paints
+// under the same clip: every pixel with any part inside. Each subpath is judged on its own when it
+// lies apart from the group's other subpaths (then the rule of filling does not matter): an
+// axis-aligned rectangle, or a subpath thinner than a pixel across (a band along x or y, whatever
+// its points: extra points midway on a side, slanted mitre ends), keeps the pixels its unrounded
+// box has any part in; any other shape its polygon region. Subpaths that overlap one another keep
+// their compound polygon region, or their box's pixels when all of them together are that thin.
 //
-//     clip band  y 11.5 ... 12.0       polygon region: rows 12 ... 11, none
-//     rule       y 11.75, row 12       rows touched:   row 12 (11.5 ... 12.5)
+//     clip band  y 11.5 ... 12.0       polygon region: none
+//     pixels with a part inside:       row 11 (11 ... 12), as Ghostscript fills it
 //
-// Groups of a pixel or more keep their polygon regions, so that clip edges on whole pixels stay
-// where they are.
+// Edges on whole pixels do not move: a pixel that only touches the clip's edge is not inside.
+// Lines are drawn on the pixel their coordinate rounds to, which may lie beyond such a clip
+// though the line is inside it: snapToClip moves them onto the pixel Ghostscript paints.
 void XOutputDev::doClip(GfxState* state, bool evenOdd)
 {
     if (!state || !graphicsOn())
@@ -663,67 +655,294 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
     const double* ctm = state->getCTM();
     const int n = convertPath(path, ctm, true);
     const int mode = evenOdd ? gdi::kAlternate : gdi::kWinding;
-    std::vector<gdi::Region> regions, pathRegions;
-    regions.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    pathRegions.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    auto level = std::make_shared<ClipLevel>();
+    level->parent = curClip;
     for (int i = 0; i < n; ++i) {
         const PathGroup& g = pathGroups[static_cast<std::size_t>(i)];
-        regions.push_back(groupRegion(g, mode));
-        std::optional<gdi::Region> thin = thinGroupRegion(path, ctm, g);
-        pathRegions.push_back(thin ? std::move(*thin) : regions.back());
+        ClipShape shape;
+        shape.mode = mode;
+        if (g.ringCount <= 1 || g.length < 3) {
+            // The joined polygon has no area below three points, whatever its subpaths hold.
+            shape.points.assign(pathPoints.begin() + g.start,
+                                pathPoints.begin() + g.start + g.length);
+            shape.counts.push_back(g.length);
+        } else {
+            collectRings(g);
+            shape.points = ringPoints;
+            shape.counts = ringCounts;
+        }
+        level->shapes.push_back(std::move(shape));
     }
-    curClip = curClip.intersected(uniteAll(regions));
-    pathClip = pathClip.intersected(uniteAll(pathRegions));
+    addPathClip(*level, path, ctm, mode);
+    level->unmade = curClip && curClip->parent ? curClip->unmade + 1 : 1;
+    curClip = std::move(level);
+    if (curClip->unmade > kMaxUnmadeClips) {
+        madeRegion(false);
+        madeRegion(true);
+    }
 }
 
-// The region of a clip group thinner than kThinClip across, from the unrounded device box of
-// its subpaths' points (control points too, which bound their curves): along the thin axis
-// every pixel the box touches, edges included, pixel k spanning k - 0.5 up to k + 0.5 (the
-// pixels a line inside the band can round to: one on the band's edge at k + 0.5 lands on
-// k + 1); along the other the pixels between its rounded edges, as its polygon's. Coordinates are
-// clamped to three page sizes around the page, as points are. Nothing for a group without area or
-// of a pixel or more both ways.
-std::optional<gdi::Region>
-XOutputDev::thinGroupRegion(const ::GfxPath* path, const double* ctm, const PathGroup& g) const
+namespace {
+
+// Pixels k with any part inside lo ... hi: k < hi and k + 1 > lo, kept within 0 ... size.
+std::pair<int, int> partPixels(double lo, double hi, int size)
 {
-    if (!path || !ctm)
-        return std::nullopt;
-    const int last = std::min(g.firstRing + g.ringCount, path->getNumSubpaths());
+    const double s = std::max(size, 0);
+    return {static_cast<int>(std::clamp(std::floor(lo), 0.0, s)),
+            static_cast<int>(std::clamp(std::ceil(hi), 0.0, s))};
+}
+
+// The unrounded device box of a subpath (control points too, which bound its curves) and
+// whether the subpath is an axis-aligned rectangle: no curve, every side along x or y, every
+// point on the box's sides. False when a coordinate is not finite.
+struct SubpathBox
+{
     double left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
-    for (int r = std::max(g.firstRing, 0); r < last; ++r) {
-        const ::GfxSubpath* sub = path->getSubpath(r);
-        for (int k = 0; k < sub->getNumPoints(); ++k) {
-            const double ux = sub->getX(k), uy = sub->getY(k);
-            const double x = ux * ctm[0] + uy * ctm[2] + ctm[4];
-            const double y = ux * ctm[1] + uy * ctm[3] + ctm[5];
-            if (!std::isfinite(x) || !std::isfinite(y))
-                return std::nullopt;
-            left = any ? std::min(left, x) : x;
-            right = any ? std::max(right, x) : x;
-            top = any ? std::min(top, y) : y;
-            bottom = any ? std::max(bottom, y) : y;
-            any = true;
+    bool rectangle = false;
+    bool thin() const { return right - left < 1 || bottom - top < 1; }
+    bool hasArea() const { return right > left && bottom > top; }
+};
+
+bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
+{
+    const int count = sub->getNumPoints();
+    if (count <= 0)
+        return false;
+    bool axisSides = true;
+    double px = 0, py = 0;
+    for (int k = 0; k < count; ++k) {
+        const double ux = sub->getX(k), uy = sub->getY(k);
+        const double x = ux * ctm[0] + uy * ctm[2] + ctm[4];
+        const double y = ux * ctm[1] + uy * ctm[3] + ctm[5];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return false;
+        if (k == 0) {
+            box = {x, y, x, y, false};
+        } else {
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+            if (x != px && y != py)
+                axisSides = false;
+        }
+        if (sub->getCurve(k))
+            axisSides = false;
+        px = x;
+        py = y;
+    }
+    // The closing side back to the first point.
+    const double fx = sub->getX(0) * ctm[0] + sub->getY(0) * ctm[2] + ctm[4];
+    const double fy = sub->getX(0) * ctm[1] + sub->getY(0) * ctm[3] + ctm[5];
+    if (fx != px && fy != py)
+        axisSides = false;
+    if (axisSides) {
+        for (int k = 0; k < count && axisSides; ++k) {
+            const double x = sub->getX(k) * ctm[0] + sub->getY(k) * ctm[2] + ctm[4];
+            const double y = sub->getX(k) * ctm[1] + sub->getY(k) * ctm[3] + ctm[5];
+            axisSides = x == box.left || x == box.right || y == box.top || y == box.bottom;
         }
     }
-    const double width = right - left, height = bottom - top;
-    if (!any || !(width > 0 && height > 0) || (width >= kThinClip && height >= kThinClip))
-        return std::nullopt;
-    // [from, to) of the pixels along one axis, the page being `size` pixels long that way.
-    auto pixels = [](double lo, double hi, int size, bool thin) {
-        const double s = size;
-        lo = std::clamp(lo, -s, 2 * s);
-        hi = std::clamp(hi, -s, 2 * s);
-        if (!thin)
-            return std::pair{roundCoord(lo), roundCoord(hi)};
-        return std::pair{static_cast<int>(std::floor(lo + 0.5)),
-                         static_cast<int>(std::floor(hi + 0.5)) + 1};
-    };
-    const auto [x0, x1] = pixels(left, right, pageWidthPx, width < kThinClip);
-    const auto [y0, y1] = pixels(top, bottom, pageHeightPx, height < kThinClip);
-    return gdi::Region::rectangle(x0, y0, x1, y1);
+    box.rectangle = axisSides;
+    return true;
 }
 
+bool boxesOverlap(const SubpathBox& a, const SubpathBox& b)
+{
+    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
+}
+
+// Subpaths of one group are compared pairwise up to this many; a larger group (a clip of many
+// glyphs) is judged as one compound shape.
+constexpr int kMaxSubpathsApart = 64;
+
+} // namespace
+
+void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const double* ctm, int mode)
+{
+    const int subpaths = path ? path->getNumSubpaths() : 0;
+    for (const PathGroup& g : pathGroups) {
+        const int first = std::max(g.firstRing, 0);
+        const int last = std::min(g.firstRing + g.ringCount, subpaths);
+        std::vector<SubpathBox> boxes(static_cast<std::size_t>(std::max(last - first, 0)));
+        bool boxed = last > first;
+        for (int r = first; r < last && boxed; ++r)
+            boxed =
+                subpathBox(path->getSubpath(r), ctm, boxes[static_cast<std::size_t>(r - first)]);
+        ClipShape compound;
+        compound.mode = mode;
+        SubpathBox joint;
+        bool anyJoint = false;
+        for (int r = first; r < last; ++r) {
+            const std::size_t k = static_cast<std::size_t>(r - first);
+            bool apart = boxed && g.ringCount <= kMaxSubpathsApart;
+            for (std::size_t o = 0; apart && g.ringCount > 1 && o < boxes.size(); ++o)
+                apart = o == k || !boxesOverlap(boxes[k], boxes[o]);
+            const PathGroup& ring = pathRings[static_cast<std::size_t>(r)];
+            if (apart) {
+                const SubpathBox& b = boxes[k];
+                if (!b.hasArea())
+                    continue;
+                if (b.rectangle || b.thin()) {
+                    const auto [x0, x1] = partPixels(b.left, b.right, pageWidthPx);
+                    const auto [y0, y1] = partPixels(b.top, b.bottom, pageHeightPx);
+                    level.pathRects.push_back({x0, y0, x1, y1});
+                } else {
+                    ClipShape own;
+                    own.mode = mode;
+                    own.points.assign(pathPoints.begin() + ring.start,
+                                      pathPoints.begin() + ring.start + ring.length);
+                    own.counts.push_back(ring.length);
+                    level.pathShapes.push_back(std::move(own));
+                }
+                continue;
+            }
+            compound.points.insert(compound.points.end(), pathPoints.begin() + ring.start,
+                                   pathPoints.begin() + ring.start + ring.length);
+            compound.counts.push_back(ring.length);
+            if (boxed) {
+                const SubpathBox& b = boxes[k];
+                joint = anyJoint
+                            ? SubpathBox{std::min(joint.left, b.left), std::min(joint.top, b.top),
+                                         std::max(joint.right, b.right),
+                                         std::max(joint.bottom, b.bottom), false}
+                            : b;
+                anyJoint = true;
+            }
+        }
+        if (compound.counts.empty())
+            continue;
+        if (boxed && anyJoint && joint.thin()) {
+            if (joint.hasArea()) {
+                const auto [x0, x1] = partPixels(joint.left, joint.right, pageWidthPx);
+                const auto [y0, y1] = partPixels(joint.top, joint.bottom, pageHeightPx);
+                level.pathRects.push_back({x0, y0, x1, y1});
+            }
+            continue;
+        }
+        level.pathShapes.push_back(std::move(compound));
+    }
+}
+
+const gdi::Region& XOutputDev::clipRegion() const
+{
+    return madeRegion(false);
+}
+
+const gdi::Region& XOutputDev::pathClipRegion() const
+{
+    return madeRegion(true);
+}
+
+// The levels from the newest one whose region is made down to the clip in force are made in
+// turn, each over the pixels of the one below it: the region of a level is its parent's
+// intersected with its own shapes, scanned within the parent's bounds only.
+const gdi::Region& XOutputDev::madeRegion(bool paths) const
+{
+    static const gdi::Region none;
+    if (!curClip)
+        return none;
+    auto slot = [paths](ClipLevel& l) -> std::optional<gdi::Region>& {
+        return paths ? l.pathClip : l.clip;
+    };
+    std::vector<ClipLevel*> pending;
+    for (ClipLevel* l = curClip.get(); l && !slot(*l); l = l->parent.get())
+        pending.push_back(l);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        ClipLevel& l = **it;
+        const gdi::Region& under = l.parent ? *slot(*l.parent) : none;
+        const gdi::Rect bounds = under.bounds();
+        std::vector<gdi::Region> parts;
+        for (const ClipShape& shape : paths ? l.pathShapes : l.shapes)
+            parts.push_back(gdi::Region::poly_polygon(shape.points.data(), shape.counts.data(),
+                                                      static_cast<int>(shape.counts.size()),
+                                                      shape.mode, &bounds));
+        if (paths)
+            for (const gdi::Rect& r : l.pathRects)
+                parts.push_back(gdi::Region::rectangle(
+                    std::max(r.left, bounds.left), std::max(r.top, bounds.top),
+                    std::min(r.right, bounds.right), std::min(r.bottom, bounds.bottom)));
+        slot(l) = under.intersected(uniteAll(parts));
+        ++regionsMade;
+    }
+    // A level with both regions made needs neither its parent nor its shapes any more.
+    for (ClipLevel* l : pending)
+        if (l->clip && l->pathClip) {
+            l->parent.reset();
+            l->shapes.clear();
+            l->pathShapes.clear();
+            l->pathRects.clear();
+            l->unmade = 0;
+        }
+    return *slot(*curClip);
+}
+
+// A line of a pixel is drawn on the pixel its coordinate rounds to, while Ghostscript paints the
+// pixels its width covers, cut by the clip: a line on the edge of its clip, or inside a clip
+// band thinner than a pixel, can round onto a pixel beyond the clip and vanish, though half of
+// it (or all) is inside. A side along x or y whose own row (column) has no pixel of the clip of
+// paths along it moves to the next row (column) that the line's width covers (any part of it)
+// and that has one.
+//
+//     clip  x ... 198.72                   line x 198.72, width 0.52: column 199, none inside
+//     Ghostscript: 198.46 ... 198.72       moved to column 198
+//
+// Only subpaths without curves, whose converted points are their own points.
+void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, double halfWidth)
+{
+    if (!path || !ctm || !(halfWidth >= 0) || !std::isfinite(halfWidth))
+        return;
+    const int subpaths = path->getNumSubpaths();
+    if (subpaths != static_cast<int>(pathRings.size()))
+        return;
+    const gdi::Region* clip = nullptr;
+    for (int i = 0; i < subpaths; ++i) {
+        const ::GfxSubpath* sub = path->getSubpath(i);
+        const PathGroup& ring = pathRings[static_cast<std::size_t>(i)];
+        const int count = sub->getNumPoints();
+        if (count < 2 || ring.length < count)
+            continue;
+        bool curved = false;
+        for (int k = 0; k < count && !curved; ++k)
+            curved = sub->getCurve(k);
+        if (curved)
+            continue;
+        gdi::Point* pts = pathPoints.data() + ring.start;
+        for (int k = 0; k + 1 < count; ++k) {
+            const double ax = sub->getX(k) * ctm[0] + sub->getY(k) * ctm[2] + ctm[4];
+            const double ay = sub->getX(k) * ctm[1] + sub->getY(k) * ctm[3] + ctm[5];
+            const double bx = sub->getX(k + 1) * ctm[0] + sub->getY(k + 1) * ctm[2] + ctm[4];
+            const double by = sub->getX(k + 1) * ctm[1] + sub->getY(k + 1) * ctm[3] + ctm[5];
+            const bool along = ay == by && ax != bx, down = ax == bx && ay != by;
+            if (!along && !down)
+                continue;
+            gdi::Point& p = pts[k];
+            gdi::Point& q = pts[k + 1];
+            const double v = along ? ay : ax;
+            const int at = along ? p.y : p.x;
+            if ((along ? q.y : q.x) != at || !std::isfinite(v))
+                continue;
+            // The side's own row (or column) of pixels at `c`.
+            auto side = [&](int c) {
+                return along ? gdi::Rect{std::min(p.x, q.x), c, std::max(p.x, q.x) + 1, c + 1}
+                             : gdi::Rect{c, std::min(p.y, q.y), c + 1, std::max(p.y, q.y) + 1};
+            };
+            if (!clip)
+                clip = &pathClipRegion();
+            if (clip->intersects(side(at)))
+                continue;
+            for (int c : {at - 1, at + 1}) {
+                if (!(c < v + halfWidth && c + 1 > v - halfWidth) || !clip->intersects(side(c)))
+                    continue;
+                if (along)
+                    p.y = q.y = c;
+                else
+                    p.x = q.x = c;
+                break;
+            }
+        }
+    }
+}
 // The union of regions. They are united pairwise, so that many regions cost about their total
 // size times the number of halvings instead of one growing union per region.
 gdi::Region XOutputDev::uniteAll(std::vector<gdi::Region>& regions)
@@ -770,7 +989,7 @@ void XOutputDev::drawChar(GfxState* state,
             return 0;
         return static_cast<int>(std::clamp(v, -kCoordLimit, kCoordLimit));
     };
-    drawTextRun(state, curClip, trunc(x1), trunc(y1), trunc(dx1), u, uLen);
+    drawTextRun(state, clipRegion(), trunc(x1), trunc(y1), trunc(dx1), u, uLen);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 // Every coordinate here is a device pixel of the page as displayed, y growing downwards.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,13 +113,42 @@ public:
     // "STHeiti" becomes "SimHei", then one containing "STSong" "SimSun".
     static void cleanFaceName(std::string& face, bool& bold, bool& italic);
 
-    // The clip region in force, in device pixels: the clip of text and pictures.
-    const gdi::Region& clipRegion() const { return curClip; }
-    // The clip region of strokes and fills, held-back flat paths among them: the clip, except
-    // that a clip group thinner than a pixel keeps every pixel row or column it touches.
-    const gdi::Region& pathClipRegion() const { return pathClip; }
+    // The clip region in force, in device pixels: the clip of text and pictures. Made when first
+    // asked for (see ClipLevel).
+    const gdi::Region& clipRegion() const;
+    // The clip region of strokes and fills, held-back flat paths among them: every pixel that a
+    // fill of the whole page under the clip path would paint in Ghostscript (any part of the
+    // pixel inside), for each axis-aligned rectangle of the path, each subpath thinner than a
+    // pixel and each subpath apart from the others; other shapes keep the pixels whose centres
+    // they cover, as the clip does.
+    const gdi::Region& pathClipRegion() const;
+    // Clip paths made into regions since the page started (tests and benchmarks look at it: a
+    // clip nobody paints under is never made).
+    int clipRegionsMade() const { return regionsMade; }
     int flatness() const { return curveFlatness; }
     int savedClips() const { return static_cast<int>(clipStack.size()); }
+
+    // One clip path in force over the clip it narrows. Its regions are made from the converted
+    // path when a drawing call first needs them, only over the pixels its parent's region keeps,
+    // and kept for the clips made over it; a clip nothing is painted under costs its points.
+    struct ClipShape
+    {
+        std::vector<gdi::Point> points; // polygons side by side
+        std::vector<int> counts;        // points of each polygon
+        int mode = 0;                   // gdi::kAlternate or gdi::kWinding
+    };
+    struct ClipLevel
+    {
+        std::shared_ptr<ClipLevel> parent; // none: the page, or both regions are made
+        std::vector<ClipShape> shapes;     // the clip: the union of these
+        std::vector<ClipShape> pathShapes; // the clip of paths: the union of these
+        std::vector<gdi::Rect> pathRects;  // and of these
+        std::optional<gdi::Region> clip, pathClip;
+        int unmade = 0; // levels from this one down whose regions are not both made
+    };
+    // A clip path over this many unmade ones is made at once, so that the chain of levels a
+    // region is made from (and their points) stays short whatever the page nests.
+    static constexpr int kMaxUnmadeClips = 32;
 
 protected:
     // The emulated X drawing calls: each installs `clipRgn` as the page bitmap's clip region for
@@ -139,8 +169,6 @@ protected:
                   gdi::COLORREF color,
                   const PathGroup& group,
                   int rule);
-    // The region of one group, the same way.
-    gdi::Region groupRegion(const PathGroup& group, int mode);
     // Copies a group's subpaths side by side into ringPoints and ringCounts.
     void collectRings(const PathGroup& group);
     // rule 0 even-odd (GDI alternate), 1 nonzero winding (GDI winding). -1 without a state.
@@ -168,22 +196,19 @@ protected:
     static gdi::COLORREF strokeColorRef(GfxState* state);
 
     int curveFlatness = 0;
-    gdi::Region curClip;
-    // Saved clip regions, the newest last.
-    std::vector<gdi::Region> clipStack;
-    // The clip strokes and fills are painted under (held-back flat paths too): curClip, except
-    // that a clip group thinner than a pixel keeps every pixel row or column it touches (see
-    // doClip). Saved and restored with curClip.
-    gdi::Region pathClip;
-    std::vector<gdi::Region> pathClipStack;
+    // The clip in force; saved clips, the newest last. Text and pictures are clipped by its
+    // clipRegion(), strokes and fills by its pathClipRegion().
+    std::shared_ptr<ClipLevel> curClip;
+    std::vector<std::shared_ptr<ClipLevel>> clipStack;
 
 private:
     void doFill(GfxState* state, bool evenOdd);
     bool
     handToUnderlineDetector(int subpaths, gdi::COLORREF color, int fillMode, int width, int style);
     void doClip(GfxState* state, bool evenOdd);
-    std::optional<gdi::Region>
-    thinGroupRegion(const ::GfxPath* path, const double* ctm, const PathGroup& group) const;
+    void addPathClip(ClipLevel& level, const ::GfxPath* path, const double* ctm, int mode);
+    void snapToClip(const ::GfxPath* path, const double* ctm, double halfWidth);
+    const gdi::Region& madeRegion(bool paths) const;
     static gdi::Region uniteAll(std::vector<gdi::Region>& regions);
     // Appends a subpath's points; curves are flattened.
     void flattenSubpath(const ::GfxSubpath* subpath, const double* ctm);
@@ -199,6 +224,7 @@ private:
     std::vector<gdi::Point> ringPoints;
     std::vector<int> ringCounts;
     int pointsUsed = 0;
+    mutable int regionsMade = 0;
 };
 
 } // namespace pdfr

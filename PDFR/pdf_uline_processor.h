@@ -23,8 +23,8 @@ struct uline_segment
 
 // A flat path held back from painting until it is known not to be an underline. The record owns
 // a copy of the points and of the clip in force when the path was drawn, as the renderer keeps
-// it for strokes and fills (every pixel row or column a clip band thinner than a pixel touches);
-// it is painted under that clip (none: unclipped).
+// it for strokes and fills (the pixels Ghostscript paints under the clip path); it is painted
+// under that clip (none: unclipped).
 struct uline_undo_info
 {
     uline_undo_info(gdi::COLORREF color,

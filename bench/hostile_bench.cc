@@ -2,7 +2,9 @@
 // bench/hostile_pages.py, in one run, with the time and the peak memory of each. The goals:
 // Mirabond on one word of 400,000 characters and Kestrine on 100,000 form drawings with a font
 // each at most 20 times their peer's time; Kestrine on a page of 14,400 points square under
-// 1 GB (the page bitmap alone is 0.8 GB).
+// 1 GB (the page bitmap alone is 0.8 GB); Kestrine and Lumbrel on pages that draw an empty form
+// with a far-reaching clip 30 times (14,400 points square, and A0) at most pdftoppm's time at
+// their resolution (72 and 100 dpi), the best of three runs each.
 //
 //   hostile_bench [scale]   (scale < 1 shrinks the counts, for a quick look)
 #include <unistd.h>
@@ -23,14 +25,15 @@ namespace {
 
 constexpr double kTimeGoal = 20;     // × the peer's time on the same page
 constexpr double kMemoryGoal = 1024; // MB of peak memory
+constexpr double kPeerGoal = 1;      // × the peer's time: clips nothing is painted under
 
-enum class Goal { None, Time, Memory };
+enum class Goal { None, Time, Memory, Peer };
 
 struct Run
 {
     const char* page;
-    const char* agent; // "mrx" or "ksx"
-    const char* peer;  // "pdftotext" (-layout) or "pdftoppm" (-r 72)
+    const char* agent; // "mrx", "ksx" or "lmx"
+    const char* peer;  // "pdftotext" (-layout) or "pdftoppm" (-r 72, -r 100 beside lmx)
     Goal goal;
 };
 
@@ -57,6 +60,10 @@ int main(int argc, char** argv)
         {"huge-page.pdf", "ksx", "pdftoppm", Goal::Memory},
         {"marked-forms.pdf", "ksx", "pdftoppm", Goal::None},
         {"marked-forms.pdf", "mrx", "pdftotext", Goal::None},
+        {"clip-forms.pdf", "ksx", "pdftoppm", Goal::Peer},
+        {"clip-forms.pdf", "lmx", "pdftoppm", Goal::Peer},
+        {"clip-forms-a0.pdf", "ksx", "pdftoppm", Goal::Peer},
+        {"clip-forms-a0.pdf", "lmx", "pdftoppm", Goal::Peer},
     };
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -66,22 +73,26 @@ int main(int argc, char** argv)
     for (const Run& r : runs) {
         const std::string pdf = (dir / r.page).string();
         const bool text_peer = std::string(r.peer) == "pdftotext";
+        const std::string agentName = r.agent;
+        const bool mrx = agentName == "mrx", lmx = agentName == "lmx";
+        const std::string dpi = lmx ? "100" : "72";
         const std::vector<std::string> peer =
             text_peer
                 ? std::vector<std::string>{"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}
-                : std::vector<std::string>{"pdftoppm", "-r", "72",
+                : std::vector<std::string>{"pdftoppm", "-r", dpi,
                                            "-jpeg",    pdf,  (dir / "ref").string()};
-        const bench::run_figures ref = bench::measured_run(peer, config);
-        const bool mrx = std::string(r.agent) == "mrx";
-        const std::string agent = mrx ? MRX_AGENT_PATH : KSX_AGENT_PATH;
-        const std::string dest = (dir / (mrx ? "out.txt" : "out.rtf")).string();
-        const bench::run_figures ours =
-            bench::measured_run({agent, "--src=" + pdf, "--dest=" + dest}, config);
+        const int tries = r.goal == Goal::Peer ? 3 : 1;
+        const bench::run_figures ref = bench::best_run(peer, config, tries);
+        const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
+        const std::string dest = (dir / (mrx ? "out.txt" : lmx ? "out-html" : "out.rtf")).string();
+        std::vector<std::string> args = {agent, "--src=" + pdf, "--dest=" + dest};
+        if (agentName == "ksx" && r.goal == Goal::Peer)
+            args.push_back("--mode=1");
+        const bench::run_figures ours = bench::best_run(args, config, tries);
 
-        out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r 72 ") << ref.secs
-            << " s, " << ref.peak_mb << " MB\n";
-        out << "  " << (mrx ? "mrxagent " : "ksxagent ") << ours.secs << " s, " << ours.peak_mb
-            << " MB";
+        out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r " + dpi + " ")
+            << ref.secs << " s, " << ref.peak_mb << " MB\n";
+        out << "  " << agentName << "agent " << ours.secs << " s, " << ours.peak_mb << " MB";
         if (ours.secs < 0 || ref.secs <= 0) {
             out << ", a run failed\n";
             met = met && r.goal == Goal::None;
@@ -95,11 +106,15 @@ int main(int argc, char** argv)
         } else if (r.goal == Goal::Memory) {
             out << (ours.peak_mb < kMemoryGoal ? " (memory goal met)" : " (memory goal NOT met)");
             met = met && ours.peak_mb < kMemoryGoal;
+        } else if (r.goal == Goal::Peer) {
+            out << bench::goal_note(ratio, kPeerGoal);
+            met = met && ratio <= kPeerGoal;
         }
         out << "\n";
     }
     out << (met ? "every goal met: " : "goal missed: ") << "time at most " << kTimeGoal
-        << " x the peer, peak memory under " << kMemoryGoal << " MB\n";
+        << " x the peer (" << kPeerGoal << " x on the clip pages), peak memory under "
+        << kMemoryGoal << " MB\n";
     std::cout << out.str();
     fs::remove_all(dir);
     return met ? 0 : 1;

@@ -6,6 +6,9 @@
   huge-page.pdf     a page of 14,400 points square with some text and rules
   marked-forms.pdf  the same 100,000 drawings, the last form opening marked content ("BMC")
                     it never closes
+  clip-forms.pdf    a page of 14,400 points square drawing an empty form 30 times, its bounding
+                    box a clip that reaches far beyond the page under the form's matrix
+  clip-forms-a0.pdf the same on an A0 page
 
 Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a quick look)
 """
@@ -63,6 +66,15 @@ def huge_page(path):
     doc.write(path)
 
 
+def clip_forms(path, width, height):
+    doc = Pdf()
+    form = doc.add_stream("<< /Type /XObject /Subtype /Form /BBox [0 -32769 -0.001 1000] "
+                          "/Matrix [1 10000 32767 1 0 1000] >>", "")
+    doc.page(" ".join(["/Fm Do"] * 30), "<< /XObject << /Fm %d 0 R >> >>" % form,
+             media="0 0 %d %d" % (width, height))
+    doc.write(path)
+
+
 def main():
     outdir = sys.argv[1]
     scale = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
@@ -73,6 +85,8 @@ def main():
               "<< /Font << /F1 %s >> >>" % HELVETICA, "BT /F1 12 Tf 72 700 Td (x) Tj ET")
     huge_page(os.path.join(outdir, "huge-page.pdf"))
     form_page(os.path.join(outdir, "marked-forms.pdf"), drawings, "<< >>", "/Open BMC")
+    clip_forms(os.path.join(outdir, "clip-forms.pdf"), 14400, 14400)
+    clip_forms(os.path.join(outdir, "clip-forms-a0.pdf"), 2384, 3370)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // The rules of render-thin-clip-bands.pdf, each stroked inside its own clip band thinner than a
-// pixel as a formatter writes table borders: the cases both products' page pictures are compared
-// on with Ghostscript's rendering of the same page, line of pixels by line of pixels.
+// pixel as a formatter writes table borders, in clip paths of several subpaths, fills under bands
+// half a point high, and frames stroked on their form's bounding box: the cases both products'
+// page pictures are compared on with Ghostscript's rendering of the same page, line of pixels by
+// line of pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,15 +22,33 @@ struct thin_clip_band_case
     probe_line line; // down a column across horizontal rules, or along a row across vertical ones
     double at;       // the probe's column or row, in points from the page's left or top
     int rules;       // rules Ghostscript draws across it
+    int slack;       // pixels each rule's first and last pixel may lie from Ghostscript's
 };
 
 inline constexpr thin_clip_band_case kThinClipBandCases[] = {
-    {"six-point rectangle around a held-back rule", 1, probe_line::column, 100, 8},
-    {"six points in the other order", 2, probe_line::column, 100, 8},
-    {"horizontal borders in trapezoids with a mitred end", 3, probe_line::column, 100, 8},
-    {"vertical borders in bands a quarter point wide", 4, probe_line::row, 48, 8},
-    {"vertical borders in trapezoids with mitred ends", 5, probe_line::row, 48, 8},
-    {"a rule of two subpaths, never held back", 6, probe_line::column, 100, 8},
+    {"six-point rectangle around a held-back rule", 1, probe_line::column, 100, 8, 1},
+    {"six points in the other order", 2, probe_line::column, 100, 8, 1},
+    {"horizontal borders in trapezoids with a mitred end", 3, probe_line::column, 100, 8, 1},
+    {"vertical borders in bands a quarter point wide", 4, probe_line::row, 48, 8, 1},
+    {"vertical borders in trapezoids with mitred ends", 5, probe_line::row, 48, 8, 1},
+    {"a rule of two subpaths, never held back", 6, probe_line::column, 100, 8, 1},
+    {"a band, then a square beside it, in one clip path", 8, probe_line::column, 100, 8, 1},
+    {"a square, then a band beside it, in one clip path", 9, probe_line::column, 100, 8, 1},
+    {"two bands in one clip path", 10, probe_line::column, 100, 16, 1},
+    {"three vertical bands in one clip path", 11, probe_line::row, 48, 24, 1},
+    {"fills under bands half a point high paint Ghostscript's rows", 12, probe_line::column, 100, 8,
+     0},
+    {"a band just above the page paints nothing on it", 13, probe_line::column, 100, 1, 1},
+    // Frames at scale s and offset (x, y) of the fixture: down their middle column x + 144 s,
+    // along their middle row 252 - (y + 144 s) points from the top.
+    {"frame at 0.69 on its box: top and bottom", 14, probe_line::column, 119.66, 2, 1},
+    {"frame at 0.69 on its box: left and right", 14, probe_line::row, 131.94, 2, 1},
+    {"frame at 0.5 on its box: top and bottom", 15, probe_line::column, 102.15, 2, 1},
+    {"frame at 0.5 on its box: left and right", 15, probe_line::row, 119.55, 2, 1},
+    {"frame at 0.43 on its box: top and bottom", 16, probe_line::column, 112.52, 2, 1},
+    {"frame at 0.43 on its box: left and right", 16, probe_line::row, 119.88, 2, 1},
+    {"frame at 0.77 on its box: top and bottom", 17, probe_line::column, 120.98, 2, 1},
+    {"frame at 0.77 on its box: left and right", 17, probe_line::row, 125.22, 2, 1},
 };
 
 // The probe's pixel at `dpi` dots per inch.
@@ -49,6 +69,22 @@ inline ::testing::AssertionResult rules_within_a_pixel(const std::vector<int>& g
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "rules at " << ::testing::PrintToString(got)
                                          << ", Ghostscript's at " << ::testing::PrintToString(want);
+}
+
+// Every rule of the reference has one of ours whose first and last pixels lie within `slack`
+// pixels of its own, in the same order, and ours has no other.
+inline ::testing::AssertionResult
+rules_match(const std::vector<dark_span>& got, const std::vector<dark_span>& want, int slack)
+{
+    bool same = got.size() == want.size();
+    for (std::size_t i = 0; same && i < got.size(); ++i)
+        same = std::abs(got[i].start - want[i].start) <= slack &&
+               std::abs((got[i].start + got[i].length) - (want[i].start + want[i].length)) <= slack;
+    if (same)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "rules (first pixel+pixels) " << ::testing::PrintToString(got) << ", Ghostscript's "
+           << ::testing::PrintToString(want);
 }
 
 } // namespace testsupport

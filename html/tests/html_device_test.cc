@@ -199,17 +199,16 @@ TEST(HtmlDevice, PagePictureKeepsRulesInsideFormattersClipBandsWhereGhostscriptD
     Displayed d("render-thin-clip-bands.pdf");
     for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
         const int at = testsupport::probe_pixel(t, dpi);
-        const std::vector<int> want =
-            testsupport::reference_dark_runs(pdf, dpi, at, t.page, t.line);
-        if (want.empty())
+        const auto want = testsupport::reference_dark_spans(pdf, dpi, at, t.page, t.line);
+        if (!want)
             GTEST_SKIP() << "Ghostscript (gs) is not installed";
-        ASSERT_EQ(want.size(), std::size_t(t.rules)) << t.name;
+        ASSERT_EQ(want->size(), std::size_t(t.rules)) << t.name;
         d.show(t.page);
         const bool column = t.line == testsupport::probe_line::column;
-        const std::vector<int> got =
-            testsupport::dark_runs(column ? g_page_bitmap.Height() : g_page_bitmap.Width(),
-                                   [&](int k) { return column ? dark(at, k) : dark(k, at); });
-        EXPECT_TRUE(testsupport::rules_within_a_pixel(got, want)) << t.name;
+        const std::vector<testsupport::dark_span> got =
+            testsupport::dark_spans(column ? g_page_bitmap.Height() : g_page_bitmap.Width(),
+                                    [&](int k) { return column ? dark(at, k) : dark(k, at); });
+        EXPECT_TRUE(testsupport::rules_match(got, *want, t.slack)) << t.name;
     }
 }
 

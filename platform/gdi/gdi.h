@@ -114,19 +114,27 @@ public:
     // The pixels of left <= x < right, top <= y < bottom.
     static Region rectangle(int left, int top, int right, int bottom);
     // A polygon region (CreatePolygonRgn): mode kAlternate or kWinding. Fewer than 3 points make
-    // an empty region.
-    static Region polygon(const Point* points, int count, int mode);
+    // an empty region. With `bounds`, only its pixels within them: rows outside the bounds are
+    // never scanned into the region, and no coordinate beyond them reaches QRegion.
+    static Region polygon(const Point* points, int count, int mode, const Rect* bounds = nullptr);
     // Several polygons filled together with one mode (CreatePolyPolygonRgn): polygon i is the
     // next counts[i] points, closed from its last point to its first. The pixels are those of
     // one polygon joining them with lines out to each polygon and back along the same line
     // (which add no area), but the cost grows with the polygons' own edges and heights only.
-    static Region poly_polygon(const Point* points, const int* counts, int polygons, int mode);
+    // `bounds` as for polygon.
+    static Region poly_polygon(const Point* points,
+                               const int* counts,
+                               int polygons,
+                               int mode,
+                               const Rect* bounds = nullptr);
 
     Region united(const Region& other) const;
     Region intersected(const Region& other) const;
 
     bool empty() const;
     bool contains(int x, int y) const;
+    // Whether any pixel of left <= x < right, top <= y < bottom is in the region.
+    bool intersects(const Rect& r) const;
     Rect bounds() const;
 
     const QRegion& qt() const;

@@ -1,5 +1,4 @@
 // Regions of device pixels on QRegion, which is banded like GDI's regions.
-#include <QPolygon>
 #include <QRegion>
 
 #include <algorithm>
@@ -52,17 +51,13 @@ Region Region::rectangle(int left, int top, int right, int bottom)
     return r;
 }
 
-Region Region::polygon(const Point* points, int count, int mode)
+// The same scan as poly_polygon's: Qt's own polygon regions keep the points of a polygon whose
+// coordinates lie far outside any page, and would scan all its rows.
+Region Region::polygon(const Point* points, int count, int mode, const Rect* bounds)
 {
-    Region r;
     if (!points || count < 3)
-        return r;
-    QPolygon poly(count);
-    for (int i = 0; i < count; ++i)
-        poly.setPoint(i, points[i].x, points[i].y);
-    r.region_ =
-        std::make_unique<QRegion>(poly, mode == kWinding ? Qt::WindingFill : Qt::OddEvenFill);
-    return r;
+        return Region();
+    return poly_polygon(points, &count, 1, mode, bounds);
 }
 
 namespace {
@@ -156,11 +151,44 @@ private:
 // sorted, and a pixel x is inside when the crossings at or left of it make an odd count
 // (alternate) or a winding other than zero (winding), so that a span runs from the crossing
 // that enters up to, not including, the one that leaves.
-Region Region::poly_polygon(const Point* points, const int* counts, int polygons, int mode)
+//
+// With bounds, edges that start above them are walked down to their first row without making
+// spans, rows below them are never reached, and spans are cut to them.
+Region Region::poly_polygon(
+    const Point* points, const int* counts, int polygons, int mode, const Rect* bounds)
 {
     Region r;
     if (!points || !counts || polygons <= 0)
         return r;
+    if (bounds && (bounds->right <= bounds->left || bounds->bottom <= bounds->top))
+        return r;
+    // A rectangle along the axes, traced once, is the rectangle of its corners.
+    if (polygons == 1 && (counts[0] == 4 || counts[0] == 5)) {
+        const Point* p = points;
+        const bool closed = counts[0] == 4 || (p[4].x == p[0].x && p[4].y == p[0].y);
+        auto step = [](const Point& a, const Point& b) {
+            return (a.x == b.x) != (a.y == b.y); // along one axis, and a move
+        };
+        auto opposite = [](const Point& a, const Point& b) { return a.x != b.x && a.y != b.y; };
+        if (closed && step(p[0], p[1]) && step(p[1], p[2]) && step(p[2], p[3]) &&
+            step(p[3], p[0]) && opposite(p[0], p[2]) && opposite(p[1], p[3])) {
+            std::int64_t left = std::min(p[0].x, p[2].x), right = std::max(p[0].x, p[2].x);
+            std::int64_t top = std::min(p[0].y, p[2].y), bottom = std::max(p[0].y, p[2].y);
+            if (bounds) {
+                left = std::max<std::int64_t>(left, bounds->left);
+                top = std::max<std::int64_t>(top, bounds->top);
+                right = std::min<std::int64_t>(right, bounds->right);
+                bottom = std::min<std::int64_t>(bottom, bounds->bottom);
+            }
+            if (right <= left || bottom <= top)
+                return r;
+            return rectangle(int(left), int(top), int(right), int(bottom));
+        }
+    }
+    const std::int64_t rowFrom = bounds ? bounds->top : INT64_MIN;
+    const std::int64_t rowTo = bounds ? bounds->bottom : INT64_MAX;
+    const std::int64_t colFrom = bounds ? bounds->left : INT64_MIN;
+    const std::int64_t colTo = bounds ? bounds->right : INT64_MAX;
     std::vector<ScanEdge> edges;
     std::int64_t at = 0;
     for (int p = 0; p < polygons; ++p) {
@@ -191,30 +219,35 @@ Region Region::poly_polygon(const Point* points, const int* counts, int polygons
     while (next < edges.size() || !active.empty()) {
         if (active.empty())
             y = std::max(y, edges[next].top);
+        if (y >= rowTo)
+            break;
         while (next < edges.size() && edges[next].top == y)
             active.push_back(edges[next++]);
-
-        crossings.clear();
-        for (const ScanEdge& e : active)
-            crossings.push_back({e.x, e.winding});
-        std::sort(crossings.begin(), crossings.end());
-        spans.clear();
-        int count = 0;
-        std::int64_t start = 0;
-        for (const Crossing& c : crossings) {
-            const bool wasInside = winding ? count != 0 : (count & 1) != 0;
-            count += winding ? c.winding : 1;
-            const bool inside = winding ? count != 0 : (count & 1) != 0;
-            if (!wasInside && inside) {
-                start = c.x;
-            } else if (wasInside && !inside && c.x > start) {
-                if (!spans.empty() && spans.back().second == start)
-                    spans.back().second = c.x;
-                else
-                    spans.emplace_back(start, c.x);
+        // Rows above the bounds only move the edges on.
+        if (y >= rowFrom) {
+            crossings.clear();
+            for (const ScanEdge& e : active)
+                crossings.push_back({e.x, e.winding});
+            std::sort(crossings.begin(), crossings.end());
+            spans.clear();
+            int count = 0;
+            std::int64_t start = 0;
+            for (const Crossing& c : crossings) {
+                const bool wasInside = winding ? count != 0 : (count & 1) != 0;
+                count += winding ? c.winding : 1;
+                const bool inside = winding ? count != 0 : (count & 1) != 0;
+                if (!wasInside && inside) {
+                    start = std::max(c.x, colFrom);
+                } else if (wasInside && !inside && std::min(c.x, colTo) > start) {
+                    const std::int64_t end = std::min(c.x, colTo);
+                    if (!spans.empty() && spans.back().second == start)
+                        spans.back().second = end;
+                    else
+                        spans.emplace_back(start, end);
+                }
             }
+            bands.row(y, spans);
         }
-        bands.row(y, spans);
 
         std::size_t kept = 0;
         for (ScanEdge& e : active) {
@@ -254,6 +287,14 @@ bool Region::empty() const
 bool Region::contains(int x, int y) const
 {
     return qt().contains(QPoint(x, y));
+}
+
+bool Region::intersects(const Rect& r) const
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return false;
+    return qt().intersects(QRect(r.left, r.top, int(std::int64_t(r.right) - r.left),
+                                 int(std::int64_t(r.bottom) - r.top)));
 }
 
 Rect Region::bounds() const

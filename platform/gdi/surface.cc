@@ -337,7 +337,8 @@ void Surface::rgb_row(int y, std::uint8_t* out) const
     if (!image_ || y < 0 || y >= image_->height())
         return;
     const QRgb* in = reinterpret_cast<const QRgb*>(image_->constScanLine(y));
-    for (int x = 0; x < image_->width(); ++x) {
+    const int width = image_->width(); // a call into Qt: asked once a row, not once a pixel
+    for (int x = 0; x < width; ++x) {
         *out++ = std::uint8_t(qRed(in[x]));
         *out++ = std::uint8_t(qGreen(in[x]));
         *out++ = std::uint8_t(qBlue(in[x]));

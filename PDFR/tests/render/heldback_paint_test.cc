@@ -141,7 +141,7 @@ TEST_F(HeldBack, RuleJustBeyondAClipOfWholePixelsIsNotPainted)
     if (want.empty())
         GTEST_SKIP() << "Ghostscript (gs) is not installed";
     ASSERT_EQ(want.size(), 6u) << "the six rules inside their clips";
-    show("render-thin-clip-bands.pdf", 7, 240, 120);
+    show("render-thin-clip-bands.pdf", 7, 240, 126);
     finish_page_picture();
     EXPECT_TRUE(testsupport::rules_within_a_pixel(runsDown(100), want));
     for (int i = 0; i < 6; ++i)

@@ -438,4 +438,36 @@ TEST(RenderTool, WritesAPagePictureForEveryFixtureWithoutACrash)
     fs::remove_all(out);
 }
 
+// Forms whose bounding box under their matrix is a clip a billion points long beside the page
+// (a hostile page drew 30 of them and took a minute, building each clip's region over thousands
+// of rows). A clip nothing is painted under makes no region; one that is painted under makes its
+// regions over the page's pixels alone (no far coordinate reaches the region library, which is
+// what the sanitized build checks for leaks), and the fills inside, all beside the page, paint
+// nothing of it, as in Ghostscript.
+TEST_F(RenderPages, ClipsReachingFarBeyondThePageAreMadeOnlyWhenPaintedUnder)
+{
+    pdfr::PDFDoc doc(fixture("render-far-clips.pdf"));
+    ASSERT_TRUE(doc.isOk());
+    for (int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        pdfr::PBMOutputDev renderer;
+        doc.displayPage(&renderer, page, 72, 0, false);
+        ASSERT_EQ(g_page_bitmap.Width(), 200);
+        ASSERT_EQ(g_page_bitmap.Height(), 200);
+        if (page == 1)
+            EXPECT_EQ(renderer.clipRegionsMade(), 0) << "empty forms paint nothing";
+        else
+            EXPECT_GE(renderer.clipRegionsMade(), 30) << "each fill needs its form's clip";
+        int dark = 0, outside = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (at(x, y) != kWhite) {
+                    ++dark;
+                    outside += x < 20 || x > 40 || y < 20 || y > 40;
+                }
+        EXPECT_EQ(outside, 0) << "only the square is painted";
+        EXPECT_GE(dark, 400) << "the square after the forms is painted";
+    }
+}
+
 } // namespace

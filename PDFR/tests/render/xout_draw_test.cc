@@ -213,10 +213,11 @@ TEST(XOutputDevDraw, ClipFollowsSaveAndRestoreAndAnUnbalancedRestoreIsIgnored)
 }
 
 // Strokes and fills (held-back flat paths among them) are painted under the clip of paths: the
-// clip, except that a clip group thinner than a pixel across keeps every pixel row (a band along
-// x) or column (along y) it touches, edges included, pixel k spanning k - 0.5 ... k + 0.5,
-// whatever its points; the other direction, and groups of a pixel or more, stay the clip's.
-TEST(XOutputDevDraw, ClipOfPathsKeepsEveryPixelABandThinnerThanAPixelTouches)
+// pixels Ghostscript fills under the clip, those with any part inside a band thinner than a
+// pixel (pixel k spanning k ... k + 1, an edge on a pixel boundary keeping nothing beyond it),
+// whatever its points, and of an axis-aligned rectangle; other shapes of a pixel or more stay
+// the clip's.
+TEST(XOutputDevDraw, ClipOfPathsKeepsThePixelsGhostscriptFillsInsideABandThinnerThanAPixel)
 {
     struct Case
     {
@@ -230,42 +231,42 @@ TEST(XOutputDevDraw, ClipOfPathsKeepsEveryPixelABandThinnerThanAPixelTouches)
          {{20, 11.5}, {180, 11.5}, {180, 12}, {20, 12}},
          false,
          {},
-         {12}},
+         {11}},
         {"a band across the middle of a row",
          {{20, 21.375}, {180, 21.375}, {180, 21.875}, {20, 21.875}},
          false,
          {21},
-         {21, 22}},
+         {21}},
         {"a band across a row boundary",
          {{20, 60.875}, {180, 60.875}, {180, 61.375}, {20, 61.375}},
          false,
          {},
-         {61}},
-        {"a band whose edge lies on a row boundary keeps the row beyond it",
+         {60, 61}},
+        {"a band whose edge lies on a row boundary keeps no row beyond it",
          {{20, 42.25}, {180, 42.25}, {180, 42.5}, {20, 42.5}},
          false,
          {42},
-         {42, 43}},
+         {42}},
         {"six points, two of them midway on the short sides",
          {{176, 14.25}, {176, 14.5}, {20, 14.5}, {20, 14.25}, {20, 14}, {176, 14}},
          false,
          {14},
-         {14, 15}},
+         {14}},
         {"a trapezoid with one mitred end",
          {{228, 16.25}, {18, 16.25}, {18, 16}, {227.75, 16}},
          false,
          {},
          {16}},
-        {"a vertical band keeps every column it touches",
+        {"a vertical band keeps the column it lies in",
          {{126, 20}, {126, 36.25}, {125.75, 36}, {125.75, 20}},
          true,
          {},
-         {126}},
+         {125}},
         {"a vertical trapezoid across a column boundary",
          {{70.25, 20.25}, {70.25, 36.75}, {70.5, 36.5}, {70.5, 20.5}},
          true,
          {70},
-         {70, 71}},
+         {70}},
         {"a clip of whole rows keeps its rows and no row beyond its edge",
          {{20, 50}, {180, 50}, {180, 53}, {20, 53}},
          false,
@@ -325,7 +326,8 @@ TEST(XOutputDevDraw, ClipOfPathsKeepsEveryPixelABandThinnerThanAPixelTouches)
     EXPECT_TRUE(tri.dev.pathClipRegion().contains(10, 95));
 }
 
-// A rule stroked inside its own 0.5-point clip band is held back, then painted on its row.
+// A rule stroked inside its own 0.5-point clip band is held back, then painted on the row
+// Ghostscript paints, though its coordinate rounds to the row below.
 TEST(XOutputDevDraw, HeldBackRuleInsideAClipBandThinnerThanAPixelIsPainted)
 {
     auto detector = std::make_unique<pdf_uline_processor>();
@@ -339,14 +341,14 @@ TEST(XOutputDevDraw, HeldBackRuleInsideAClipBandThinnerThanAPixelIsPainted)
     page.restore();
     ASSERT_NE(detector->pending(), nullptr);
     detector->flush();
-    EXPECT_EQ(Page::at(100, 12), kBlue) << "y 11.75 is stroked on row 12";
-    EXPECT_EQ(Page::at(100, 11), kWhite);
-    EXPECT_EQ(Page::at(100, 13), kWhite);
+    EXPECT_EQ(Page::at(100, 11), kBlue) << "y 11.5 ... 12.0 is row 11";
+    EXPECT_EQ(Page::at(100, 12), kWhite);
+    EXPECT_EQ(Page::at(100, 10), kWhite);
     // The band's columns still hold: x 20 ... 179.
-    EXPECT_EQ(Page::at(19, 12), kWhite);
-    EXPECT_EQ(Page::at(20, 12), kBlue);
-    EXPECT_EQ(Page::at(179, 12), kBlue);
-    EXPECT_EQ(Page::at(180, 12), kWhite);
+    EXPECT_EQ(Page::at(19, 11), kWhite);
+    EXPECT_EQ(Page::at(20, 11), kBlue);
+    EXPECT_EQ(Page::at(179, 11), kBlue);
+    EXPECT_EQ(Page::at(180, 11), kWhite);
 }
 
 TEST(XOutputDevDraw, ThinStrokeIsOnePixelWideAndDashesDiffer)

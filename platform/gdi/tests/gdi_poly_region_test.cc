@@ -1,8 +1,10 @@
-// Poly-polygon regions against the single-polygon region they stand in for: several polygons
-// joined by lines out and back along the same line (as the renderer joins subpaths) give the
-// same pixels, for either mode, on random and on hand-made shapes.
+// Poly-polygon regions against Qt's polygon region of the single polygon they stand in for:
+// several polygons joined by lines out and back along the same line (as the renderer joins
+// subpaths) give the same pixels, for either mode, on random and on hand-made shapes, and within
+// bounds the same pixels cut to them.
 #include <gtest/gtest.h>
 
+#include <QPolygon>
 #include <QRegion>
 
 #include <random>
@@ -39,12 +41,27 @@ void expectSamePixels(const std::vector<std::vector<Point>>& polys, int mode, co
         counts.push_back(int(p.size()));
     }
     const std::vector<Point> one = joined(polys);
-    const gdi::Region expected = gdi::Region::polygon(one.data(), int(one.size()), mode);
+    QPolygon polygon;
+    for (const Point& p : one)
+        polygon << QPoint(p.x, p.y);
+    const QRegion expected(polygon, mode == gdi::kWinding ? Qt::WindingFill : Qt::OddEvenFill);
     const gdi::Region got =
         gdi::Region::poly_polygon(flat.data(), counts.data(), int(counts.size()), mode);
     // Equal pixel sets: nothing in one that is not in the other.
-    EXPECT_TRUE(expected.qt().subtracted(got.qt()).isEmpty()) << what << " mode " << mode;
-    EXPECT_TRUE(got.qt().subtracted(expected.qt()).isEmpty()) << what << " mode " << mode;
+    EXPECT_TRUE(expected.subtracted(got.qt()).isEmpty()) << what << " mode " << mode;
+    EXPECT_TRUE(got.qt().subtracted(expected).isEmpty()) << what << " mode " << mode;
+    // Within bounds that cut every shape (rows above them are walked without spans): the same
+    // pixels cut to the bounds, for the joined polygon too.
+    const gdi::Rect bounds{15, 12, 95, 44};
+    const QRegion cut = expected.intersected(QRect(15, 12, 80, 32));
+    const gdi::Region bounded =
+        gdi::Region::poly_polygon(flat.data(), counts.data(), int(counts.size()), mode, &bounds);
+    const gdi::Region joinedBounded =
+        gdi::Region::polygon(one.data(), int(one.size()), mode, &bounds);
+    for (const gdi::Region* r : {&bounded, &joinedBounded}) {
+        EXPECT_TRUE(cut.subtracted(r->qt()).isEmpty()) << what << " mode " << mode;
+        EXPECT_TRUE(r->qt().subtracted(cut).isEmpty()) << what << " mode " << mode;
+    }
 }
 
 TEST(PolyPolygonRegion, SamePixelsAsTheJoinedPolygon)

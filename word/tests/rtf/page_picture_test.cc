@@ -95,18 +95,18 @@ TEST(KestrinePagePicture, RulesInsideFormattersClipBandsAreKeptWhereGhostscriptD
     ASSERT_TRUE(c.reports.empty());
     for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
         const int at = testsupport::probe_pixel(t, 72);
-        const std::vector<int> want = testsupport::reference_dark_runs(pdf, 72, at, t.page, t.line);
-        if (want.empty())
+        const auto want = testsupport::reference_dark_spans(pdf, 72, at, t.page, t.line);
+        if (!want)
             GTEST_SKIP() << "Ghostscript (gs) is not installed";
-        ASSERT_EQ(want.size(), std::size_t(t.rules)) << t.name;
+        ASSERT_EQ(want->size(), std::size_t(t.rules)) << t.name;
         const decoded_jpeg pic = pagePicture(c.rtf, t.page);
         ASSERT_TRUE(pic.ok) << t.name;
         const bool column = t.line == testsupport::probe_line::column;
-        const std::vector<int> got =
-            testsupport::dark_runs(column ? pic.height : pic.width, [&](int k) {
+        const std::vector<testsupport::dark_span> got =
+            testsupport::dark_spans(column ? pic.height : pic.width, [&](int k) {
                 return column ? dark(pic, at, k) : dark(pic, k, at);
             });
-        EXPECT_TRUE(testsupport::rules_within_a_pixel(got, want)) << t.name;
+        EXPECT_TRUE(testsupport::rules_match(got, *want, t.slack)) << t.name;
     }
 }
 
