@@ -69,6 +69,19 @@ inline run_result run_in_child(const std::function<void()>& child)
     return r;
 }
 
+// In a child: replaces the process with the program and its arguments; ends with 98 when the
+// program cannot be started.
+[[noreturn]] inline void exec_program(const std::string& program, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    std::_Exit(98);
+}
+
 // Runs the program with the arguments in the folder `work`, with the environment variables
 // `env` set on top of the test's own; `prepare`, when given, runs in the child just before the
 // program starts (to point a stream elsewhere). A child that cannot change folder ends with 99,
@@ -86,13 +99,7 @@ inline run_result run_program(const std::string& program,
             std::_Exit(99);
         if (prepare)
             prepare();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        std::_Exit(98);
+        exec_program(program, args);
     });
 }
 

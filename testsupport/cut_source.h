@@ -82,13 +82,7 @@ inline run_result run_cutting_source(const std::string& program,
         const int err = ::open(errFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        std::_Exit(98);
+        exec_program(program, args);
     }
     int status = 0;
     bool caught = false, ended = false;
@@ -189,6 +183,18 @@ void convert_cutting_source(tk_runnable& conv,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(worker.failure()) << "nothing escapes the converter";
     worker.cleanup();
+}
+
+// What a run over a cut source reported, each report "level:message": one cannot-read failure
+// of level 1 when the run ended before its last page, nothing when it converted them all.
+inline void expect_cut_run_reports(long pages_done, long pages, const std::vector<std::string>& reports)
+{
+    if (pages_done < pages) {
+        ASSERT_EQ(reports.size(), 1u) << "one report ends the run";
+        EXPECT_EQ(reports[0].rfind(std::string("1:") + cannot_read_start, 0), 0u) << reports[0];
+    } else {
+        EXPECT_TRUE(reports.empty());
+    }
 }
 
 } // namespace testsupport

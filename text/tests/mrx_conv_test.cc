@@ -143,13 +143,7 @@ TEST_F(MirabixConvertor, ASourceCutDuringTheRunEndsItAsUnreadable)
         conv.dest = (dir / "out.txt").string();
         testsupport::convert_cutting_source(conv, conv.pages_done, src, c.keep);
         EXPECT_TRUE(conv.done);
-        if (conv.pages_done < 400) {
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_EQ(reports[0].rfind(std::string("1:") + testsupport::cannot_read_start, 0), 0u)
-                << reports[0];
-        } else {
-            EXPECT_TRUE(reports.empty());
-        }
+        testsupport::expect_cut_run_reports(conv.pages_done, 400, reports);
     }
 }
 

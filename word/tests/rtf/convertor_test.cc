@@ -152,14 +152,10 @@ TEST(KestrixConvertor, ASourceCutDuringTheRunEndsItAsUnreadable)
         conv.dest = (tmp.path / "out.doc").string();
         testsupport::convert_cutting_source(conv, conv.pages_done, src, c.keep);
         EXPECT_TRUE(conv.done);
-        if (conv.pages_done < 400) {
-            ASSERT_EQ(reports.size(), 1u);
-            EXPECT_EQ(reports[0].level, 1);
-            EXPECT_EQ(reports[0].message.rfind(testsupport::cannot_read_start, 0), 0u)
-                << reports[0].message;
-        } else {
-            EXPECT_TRUE(reports.empty());
-        }
+        std::vector<std::string> levelled;
+        for (const Report& r : reports)
+            levelled.push_back(std::to_string(r.level) + ":" + r.message);
+        testsupport::expect_cut_run_reports(conv.pages_done, 400, levelled);
     }
 }
 
