@@ -9,10 +9,9 @@
 // remembered as such. Other colour spaces (names, direct arrays) are parsed on every use.
 //
 // A picture that is not drawn needs its colour space only for the checks of its parameters
-// (does it parse, how many components); so does a shading's for a device that draws none.
-// Such spaces are parsed without their ICC profiles (`Use::Checks`) and kept apart from those
-// parsed for drawing: no profile is read and no colour transform built, while Poppler still
-// decides everything else from the same objects.
+// (does it parse, how many components). Such spaces are parsed without their ICC profiles
+// (`Use::Checks`) and kept apart from those parsed for drawing: no profile is read and no colour
+// transform built, while Poppler still decides everything else from the same objects.
 #pragma once
 
 #include <map>

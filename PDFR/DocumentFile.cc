@@ -59,9 +59,9 @@ std::shared_ptr<const DocumentFile::Piece> DocumentFile::piece(Goffset pos, std:
     while (p->size < size) {
         const ssize_t n = ::pread(fd, p->bytes.get() + p->size, size - p->size,
                                   static_cast<off_t>(offset + static_cast<Goffset>(p->size)));
-        ++readCount;
         if (n > 0) {
             p->size += static_cast<std::size_t>(n);
+            readBytes += n;
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -107,9 +107,8 @@ BaseStream* BlockStream::copy()
 Stream* BlockStream::makeSubStream(Goffset startA, bool limited, Goffset lengthA, Object&& dictA)
 {
     // As Poppler's memory stream: a stream that is not limited, or one that would pass the end
-    // of this one, runs to this one's end.
-    // Offsets and lengths come from the document: nothing here may overflow or reach before the
-    // file's start.
+    // of this one, runs to this one's end. Offsets and lengths come from the document: nothing
+    // here may overflow or reach before the file's start.
     startA = std::max<Goffset>(startA, 0);
     Goffset newLength = std::max<Goffset>(start + length - startA, 0);
     if (limited && lengthA >= 0 && lengthA < newLength)
@@ -131,9 +130,8 @@ void BlockStream::seek(Goffset pos)
 
 void BlockStream::setPos(Goffset pos, int dir)
 {
-    const Goffset i =
-        dir >= 0 ? std::clamp(pos, start, start + length) : start + length - std::clamp<Goffset>(pos, 0, length);
-    seek(i);
+    seek(dir >= 0 ? std::clamp(pos, start, start + length)
+                  : start + length - std::clamp<Goffset>(pos, 0, length));
 }
 
 void BlockStream::moveStart(Goffset delta)

@@ -69,8 +69,8 @@ public:
     // was opened with.
     bool unchanged();
 
-    // Reads done so far, for the engine's own checks.
-    std::int64_t reads() const { return readCount; }
+    // Bytes read from the file so far, for the engine's own checks.
+    std::int64_t bytesRead() const { return readBytes; }
 
 private:
     DocumentFile() = default;
@@ -79,7 +79,7 @@ private:
     Goffset openedSize = 0;
     struct timespec openedTime = {};
     bool failed = false;
-    std::int64_t readCount = 0;
+    std::int64_t readBytes = 0;
 
     struct Slot
     {

@@ -571,6 +571,10 @@ void Gfx::clipToRect(double x0, double y0, double x1, double y1)
 
 void Gfx::opShFill(Object args[], int)
 {
+    // A device that draws no shadings gets nothing of them: nothing is parsed, no profile read.
+    // (A shading that cannot be parsed only goes unpainted: there is nothing else to keep.)
+    if (!out->needShadings())
+        return;
     Object obj = res->lookupShading(args[0].getName());
     Dict* dict = obj.isDict() ? obj.getDict() : obj.isStream() ? obj.streamGetDict() : nullptr;
     if (!dict)
@@ -583,16 +587,13 @@ void Gfx::opShFill(Object args[], int)
     if (!safe_for_parsers(obj, xref))
         return;
     // The colour space comes from the document's cache: its profile is read and its transforms
-    // built once per document, or, for a device that draws no shadings, never. A space that
-    // does not parse makes Poppler's parse of the shading fail: not painted.
-    const bool draws = out->needShadings();
-    std::unique_ptr<GfxColorSpace> cs =
-        parseColorSpace(dict->lookupNF("ColorSpace"),
-                        draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
+    // built once per document. A space that does not parse makes Poppler's parse of the shading
+    // fail: not painted.
+    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(dict->lookupNF("ColorSpace"));
     if (!cs)
         return;
     std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
-    if (!shading || shading->getType() != 2 || !draws)
+    if (!shading || shading->getType() != 2)
         return;
 
     out->saveState(state);

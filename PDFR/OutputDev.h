@@ -71,10 +71,9 @@ public:
     // image's parameters (bad ones end the page all the same) and reads an inline image's data
     // to its end, but decodes nothing, builds no colour map and calls no image operation.
     virtual bool needImages() { return true; }
-    // Does the device draw shadings ("sh")? When it does not, the interpreter still parses each
-    // shading (one that cannot be parsed is left, as for any device), its colour space for the
-    // checks alone (no ICC profile read, no colour transform built), but calls the device for
-    // none of it.
+    // Does the device draw shadings ("sh")? When it does not, the interpreter passes them by:
+    // nothing of a shading is parsed (no ICC profile read, no colour transform built) and the
+    // device gets none of its calls.
     virtual bool needShadings() { return true; }
 
     //----- page

@@ -87,7 +87,7 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
         user.emplace(bytes);
         wipe(bytes);
     }
-    // A regular file is read in blocks through its descriptor (DocumentFile); anything else
+    // A regular file is read in pieces through its descriptor (DocumentFile); anything else
     // (a pipe, a device) by Poppler from its name.
     file = DocumentFile::open(openedName);
     if (file)
@@ -128,6 +128,11 @@ PDFDoc::PDFDoc(const std::string& fileNameA,
 bool PDFDoc::fileUnchanged() const
 {
     return !file || file->unchanged();
+}
+
+std::int64_t PDFDoc::bytesRead() const
+{
+    return file ? file->bytesRead() : 0;
 }
 
 void PDFDoc::checkFile() const

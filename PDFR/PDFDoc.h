@@ -9,6 +9,7 @@
 // upper-cased throws nothing: isOk() is false.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,10 @@ public:
     // constructor checks it once the document is read, and displayPage after every page
     // (the page's own failure, if any, gives way to it).
     void checkFile() const;
+
+    // Bytes of the file read so far (0 for a file that Poppler reads itself), for the engine's
+    // own checks.
+    std::int64_t bytesRead() const;
 
     // The links of the page displayed last with links (null until then).
     Links* getLinks() const { return links.get(); }

@@ -34,7 +34,7 @@ public:
         bool upsideDown = true;
         // The suite's devices answer false: a pattern fill then paints nothing.
         bool needNonText = false;
-        // False: shadings are parsed but not painted (asked, not traced).
+        // False: shadings are passed by (asked, not traced).
         bool needShadings = true;
     };
 

@@ -692,6 +692,13 @@ std::pair<int, int> partPixels(double lo, double hi, int size)
             static_cast<int>(std::clamp(std::ceil(hi), 0.0, s))};
 }
 
+// Point k of a subpath on the device, unrounded.
+std::pair<double, double> devicePoint(const ::GfxSubpath* sub, int k, const double* ctm)
+{
+    const double ux = sub->getX(k), uy = sub->getY(k);
+    return {ux * ctm[0] + uy * ctm[2] + ctm[4], ux * ctm[1] + uy * ctm[3] + ctm[5]};
+}
+
 // The unrounded device box of a subpath (control points too, which bound its curves) and
 // whether the subpath is an axis-aligned rectangle: no curve, every side along x or y, every
 // point on the box's sides. False when a coordinate is not finite.
@@ -711,9 +718,7 @@ bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
     bool axisSides = true;
     double px = 0, py = 0;
     for (int k = 0; k < count; ++k) {
-        const double ux = sub->getX(k), uy = sub->getY(k);
-        const double x = ux * ctm[0] + uy * ctm[2] + ctm[4];
-        const double y = ux * ctm[1] + uy * ctm[3] + ctm[5];
+        const auto [x, y] = devicePoint(sub, k, ctm);
         if (!std::isfinite(x) || !std::isfinite(y))
             return false;
         if (k == 0) {
@@ -732,16 +737,12 @@ bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
         py = y;
     }
     // The closing side back to the first point.
-    const double fx = sub->getX(0) * ctm[0] + sub->getY(0) * ctm[2] + ctm[4];
-    const double fy = sub->getX(0) * ctm[1] + sub->getY(0) * ctm[3] + ctm[5];
+    const auto [fx, fy] = devicePoint(sub, 0, ctm);
     if (fx != px && fy != py)
         axisSides = false;
-    if (axisSides) {
-        for (int k = 0; k < count && axisSides; ++k) {
-            const double x = sub->getX(k) * ctm[0] + sub->getY(k) * ctm[2] + ctm[4];
-            const double y = sub->getX(k) * ctm[1] + sub->getY(k) * ctm[3] + ctm[5];
-            axisSides = x == box.left || x == box.right || y == box.top || y == box.bottom;
-        }
+    for (int k = 0; k < count && axisSides; ++k) {
+        const auto [x, y] = devicePoint(sub, k, ctm);
+        axisSides = x == box.left || x == box.right || y == box.top || y == box.bottom;
     }
     box.rectangle = axisSides;
     return true;
@@ -909,10 +910,8 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, double hal
             continue;
         gdi::Point* pts = pathPoints.data() + ring.start;
         for (int k = 0; k + 1 < count; ++k) {
-            const double ax = sub->getX(k) * ctm[0] + sub->getY(k) * ctm[2] + ctm[4];
-            const double ay = sub->getX(k) * ctm[1] + sub->getY(k) * ctm[3] + ctm[5];
-            const double bx = sub->getX(k + 1) * ctm[0] + sub->getY(k + 1) * ctm[2] + ctm[4];
-            const double by = sub->getX(k + 1) * ctm[1] + sub->getY(k + 1) * ctm[3] + ctm[5];
+            const auto [ax, ay] = devicePoint(sub, k, ctm);
+            const auto [bx, by] = devicePoint(sub, k + 1, ctm);
             const bool along = ay == by && ax != bx, down = ax == bx && ay != by;
             if (!along && !down)
                 continue;

@@ -22,6 +22,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_error_messages.h"
 #include "TK/tk_except.h"
+#include "testsupport/sparse_pdf.h"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +193,25 @@ TEST(BlockStream, AFileCutShortEndsTheReadAndIsNoLongerUnchanged)
     s->reset();
     EXPECT_EQ(read_mixed(s.get()).size(), pdfr::DocumentFile::kMaxRead + 10);
     EXPECT_FALSE(f->unchanged());
+}
+
+// A page that draws a picture of more than 2 GiB, displayed for its text: the document and its
+// page are read, the picture's bytes are not (nor is the file read whole).
+TEST(BlockStream, APageIsReadWithoutThePictureItDoesNotDraw)
+{
+    TempFolder tmp;
+    const fs::path file = tmp.path / "huge.pdf";
+    if (!testsupport::write_sparse_pdf(file, (2LL << 30) + 4096, "Only the text"))
+        GTEST_SKIP() << "no sparse files in " << tmp.path;
+    pdfr::GlobalParams params;
+    pdfr::PDFDoc doc(file.string());
+    ASSERT_TRUE(doc.isOk());
+    ASSERT_EQ(doc.getNumPages(), 1);
+    pdfr::quarter_turn_counter counter;
+    doc.displayPage(&counter, 1, 72, 0, false);
+    EXPECT_EQ(characters(counter), static_cast<std::int64_t>(std::string("Onlythetext").size()));
+    EXPECT_GT(doc.bytesRead(), 0);
+    EXPECT_LE(doc.bytesRead(), 4 * static_cast<std::int64_t>(pdfr::DocumentFile::kMaxRead));
 }
 
 class DocumentFileChanges : public ::testing::Test

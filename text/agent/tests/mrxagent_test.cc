@@ -16,6 +16,7 @@
 
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/sparse_pdf.h"
 
 namespace fs = std::filesystem;
 
@@ -297,52 +298,13 @@ TEST_F(MrxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
         dir / "doc.txt");
 }
 
-// A document longer than 2 GiB (its page follows a stream of 2 GiB, a hole in a sparse file)
+// A document longer than 2 GiB (its page follows a picture of 2 GiB, a hole in a sparse file)
 // is read like any other.
 TEST_F(MrxAgent, ADocumentBeyondTwoGibibytesIsRead)
 {
     const fs::path src = dir / "huge.pdf";
-    const long long holeSize = (2LL << 30) + (64LL << 20);
-    const std::string head = "%PDF-1.4\n1 0 obj\n<< /Length " + std::to_string(holeSize) +
-                             " >>\nstream\n";
-    std::string tail = "\nendstream\nendobj\n";
-    std::vector<long long> offsets(7, 0);
-    const long long tailAt = static_cast<long long>(head.size()) + holeSize;
-    auto object = [&](int num, const std::string& body) {
-        offsets[num] = tailAt + static_cast<long long>(tail.size());
-        tail += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const std::string content = "BT /F1 24 Tf 72 700 Td (Beyond two gibibytes) Tj ET";
-    object(2, "<< /Type /Catalog /Pages 3 0 R >>");
-    object(3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-    object(4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 612 792] /Contents 5 0 R "
-              "/Resources << /Font << /F1 6 0 R >> >> >>");
-    object(5, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                  "\nendstream");
-    object(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    const long long xrefAt = tailAt + static_cast<long long>(tail.size());
-    tail += "xref\n0 7\n0000000000 65535 f \n";
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", 9LL); // object 1 after the header
-    tail += entry;
-    for (int num = 2; num <= 6; ++num) {
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offsets[num]);
-        tail += entry;
-    }
-    tail += "trailer\n<< /Size 7 /Root 2 0 R >>\nstartxref\n" + std::to_string(xrefAt) +
-            "\n%%EOF\n";
-    {
-        const int fd = ::open(src.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), tailAt),
-                  static_cast<ssize_t>(tail.size()));
-        struct stat st;
-        ASSERT_EQ(::fstat(fd, &st), 0);
-        ::close(fd);
-        if (st.st_blocks * 512LL > (64LL << 20))
-            GTEST_SKIP() << "no sparse files in " << dir;
-    }
+    if (!testsupport::write_sparse_pdf(src, (2LL << 30) + (64LL << 20), "Beyond two gibibytes"))
+        GTEST_SKIP() << "no sparse files in " << dir;
     const run_result r = run({"--src=" + src.string(), "--dest=" + (dir / "huge.txt").string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(read_file(dir / "huge.txt").find("Beyond two gibibytes"), std::string::npos);
