@@ -300,13 +300,18 @@ bool wizard_shell::is_initialized()
 void wizard_shell::start_timer(int milliseconds)
 {
     TK_ASSERT_AT(!timer_running_.load(), G_WIZ_SH_TAG, kTimerRunningLine);
-    // A stop that came first (on the user-interface thread) wins over the queued start.
+    // The flag is set before the start is queued: the user-interface thread may run the queued
+    // start at once, and a start that found the flag still clear would never start the timer
+    // (the progress page would wait for ever). A stop that comes first (on the user-interface
+    // thread) clears it and wins over the queued start.
+    timer_running_ = true;
     const bool set = gui_post(this, [this, milliseconds] {
         if (timer_running_.load())
             timer_.start(milliseconds);
     });
+    if (!set)
+        timer_running_ = false;
     TK_ASSERT_AT(set, G_WIZ_SH_TAG, kTimerNotSetLine);
-    timer_running_ = true;
 }
 
 void wizard_shell::stop_timer()
