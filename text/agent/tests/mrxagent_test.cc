@@ -286,8 +286,6 @@ TEST_F(MrxAgent, AnUnknownTextEncodingIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(read_file(dir / "kept.txt"), "earlier text") << "an existing file is not emptied";
 }
 
-// A text converter loads no display stack: the agent's shared libraries, its own and theirs,
-// hold the PDF core and no GUI, X11, xcb, OpenGL or D-Bus library.
 // A source cut while the agent converts it: the cannot-read message and 255, or the whole
 // text of the file as it was; never a signal and never a success with pages missing.
 TEST_F(MrxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
@@ -310,6 +308,8 @@ TEST_F(MrxAgent, ADocumentBeyondTwoGibibytesIsRead)
     EXPECT_NE(read_file(dir / "huge.txt").find("Beyond two gibibytes"), std::string::npos);
 }
 
+// A text converter loads no display stack: the agent's shared libraries, its own and theirs,
+// hold the PDF core and no GUI, X11, xcb, OpenGL or D-Bus library.
 TEST(MrxAgentLinks, NoDisplayLibraryIsLoaded)
 {
     int status = -1;
