@@ -538,11 +538,16 @@ void XOutputDev::stroke(GfxState* state)
     const int width = penWidth(transformed);
     const int style = state->getLineDashLength() > 0 ? gdi::kPenDash : gdi::kPenSolid;
     const gdi::COLORREF color = strokeColorRef(state);
+    // The detector reads the path's own points; moving a side onto its clip's pixel changes only
+    // what is painted, the record's points among it.
+    const bool flat = flatForUnderlineDetector(n);
     if (width == 1 && graphicsOn())
-        snapToClip(state->getPath(), state->getCTM(), transformed / 2);
+        snapToClip(state->getPath(), state->getCTM(), transformed);
 
-    if (handToUnderlineDetector(n, color, 0, width, style))
+    if (flat) {
+        handToUnderlineDetector(color, 0, width, style);
         return;
+    }
 
     if (!graphicsOn()) {
         tk_log(1, "PDF drawing is OFF");
@@ -553,15 +558,19 @@ void XOutputDev::stroke(GfxState* state)
         XDrawLines(state, clip, color, pathPoints.data() + g.start, g.length, 0, width, style);
 }
 
-// A flat one-subpath path goes to the underline detector instead of being painted: with
-// drawing on as a pending record (painted later unless it underlines text), with drawing off as
-// nothing to paint. True when the detector took the path.
-bool XOutputDev::handToUnderlineDetector(
-    int subpaths, gdi::COLORREF color, int fillMode, int width, int style)
+// A flat one-subpath path goes to the underline detector instead of being painted. True when
+// the detector took the path as its pending line (set_points), read from the converted points as
+// they are now: before anything moves them for painting.
+bool XOutputDev::flatForUnderlineDetector(int subpaths)
 {
-    if (subpaths != 1 || !pdf_uline_processor::exists() ||
-        !pdf_uline_processor::instance().set_points(pointsUsed, pathPoints.data()))
-        return false;
+    return subpaths == 1 && pdf_uline_processor::exists() &&
+           pdf_uline_processor::instance().set_points(pointsUsed, pathPoints.data());
+}
+
+// The path the detector took: with drawing on, a pending record of the points as they are
+// painted (later, unless it underlines text); with drawing off, nothing to paint.
+void XOutputDev::handToUnderlineDetector(gdi::COLORREF color, int fillMode, int width, int style)
+{
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
         pdf_uline_processor::instance().process_line(
@@ -569,7 +578,6 @@ bool XOutputDev::handToUnderlineDetector(
                                               fillMode, width, style, pathClipRegion()));
     else
         pdf_uline_processor::instance().process_line(nullptr);
-    return true;
 }
 
 void XOutputDev::fill(GfxState* state)
@@ -596,13 +604,16 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
         return;
 
     const gdi::COLORREF color = fillColorRef(state);
+    const bool flat = flatForUnderlineDetector(n);
     // The outline of a single subpath is drawn with lines of a pixel, the area's own edges.
     if (path->getNumSubpaths() == 1 && graphicsOn())
-        snapToClip(path, state->getCTM(), 0);
+        snapToClip(path, state->getCTM(), std::nullopt);
 
-    if (handToUnderlineDetector(n, color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1,
-                                gdi::kPenSolid))
+    if (flat) {
+        handToUnderlineDetector(color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1,
+                                gdi::kPenSolid);
         return;
+    }
 
     if (!graphicsOn()) {
         tk_log(1, "PDF drawing is OFF");
@@ -657,6 +668,7 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
     const int mode = evenOdd ? gdi::kAlternate : gdi::kWinding;
     auto level = std::make_shared<ClipLevel>();
     level->parent = curClip;
+    level->clipped = true;
     for (int i = 0; i < n; ++i) {
         const PathGroup& g = pathGroups[static_cast<std::size_t>(i)];
         ClipShape shape;
@@ -684,12 +696,49 @@ void XOutputDev::doClip(GfxState* state, bool evenOdd)
 
 namespace {
 
-// Pixels k with any part inside lo ... hi: k < hi and k + 1 > lo, kept within 0 ... size.
+// A device coordinate on Ghostscript's grid of 1/256 pixel, to which it rounds every coordinate
+// before it decides which pixels are painted: an edge 1/1000 of a pixel short of a pixel's side
+// lies on it.
+double ghostscriptGrid(double v)
+{
+    v = std::clamp(v, -kCoordLimit, kCoordLimit);
+    return std::floor(v * 256 + 0.5) / 256;
+}
+
+// Pixels k with any part inside lo ... hi (on Ghostscript's grid): k < hi and k + 1 > lo, kept
+// within 0 ... size. Ghostscript paints these under a rectangle, filled or clipped, wherever its
+// edges lie; a band thinner than a pixel keeps the one or two pixels it has a part in.
+//
+//     edges 10.1 ... 20.9: pixels 10 ... 20        edges 10.0 ... 21.0: pixels 10 ... 20
 std::pair<int, int> partPixels(double lo, double hi, int size)
 {
     const double s = std::max(size, 0);
-    return {static_cast<int>(std::clamp(std::floor(lo), 0.0, s)),
-            static_cast<int>(std::clamp(std::ceil(hi), 0.0, s))};
+    return {static_cast<int>(std::clamp(std::floor(ghostscriptGrid(lo)), 0.0, s)),
+            static_cast<int>(std::clamp(std::ceil(ghostscriptGrid(hi)), 0.0, s))};
+}
+
+// The pixels (first and last, across the line) that Ghostscript paints for a side along x or y at
+// device coordinate v: for a stroke `width` pixels wide, or for a fill's edge (no width).
+// - a stroke thinner than a pixel: the one pixel its line lies in;
+// - a wider one, with its edges adjusted onto pixel centres, W + 1 pixels for W = its width
+//   rounded: for W odd around the pixel side nearest to v, for W even centred on v's pixel;
+// - a fill's edge: the pixel it lies in when it lies inside one; none on a pixel's side.
+//
+//     width 0.5 at 225.0 or 225.7: column 225         width 1 at 225.3: columns 224 and 225
+std::pair<int, int> ghostscriptPixels(double v, std::optional<double> width)
+{
+    const double g = ghostscriptGrid(v);
+    const int cell = static_cast<int>(std::floor(g));
+    if (!width)
+        return g == cell ? std::pair{1, 0} : std::pair{cell, cell};
+    if (*width < 1)
+        return {cell, cell};
+    const int w = static_cast<int>(std::floor(std::min(*width, kCoordLimit) + 0.5));
+    if (w % 2 == 1) {
+        const int k = static_cast<int>(std::floor(g + 0.5));
+        return {k - (w + 1) / 2, k + (w + 1) / 2 - 1};
+    }
+    return {cell - w / 2, cell + w / 2};
 }
 
 // Point k of a subpath on the device, unrounded.
@@ -700,8 +749,8 @@ std::pair<double, double> devicePoint(const ::GfxSubpath* sub, int k, const doub
 }
 
 // The unrounded device box of a subpath (control points too, which bound its curves) and
-// whether the subpath is an axis-aligned rectangle: no curve, every side along x or y, every
-// point on the box's sides. False when a coordinate is not finite.
+// whether the subpath is an axis-aligned rectangle (isRectangle). False when a coordinate is not
+// finite.
 struct SubpathBox
 {
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -710,13 +759,42 @@ struct SubpathBox
     bool hasArea() const { return right > left && bottom > top; }
 };
 
+// Whether a subpath is an axis-aligned rectangle: four corners, or five points closing on the
+// first, its sides along x and y in turn, and opposite corners apart in both. A path that only
+// stays on the sides of its box is none:
+//
+//     +---+   +---+       two columns joined along their bottom edge: every side along x or
+//     |   |   |   |       y and every point on the box's sides, but the middle is not inside
+//     +---+---+---+
+bool isRectangle(const ::GfxSubpath* sub, const double* ctm)
+{
+    int count = sub->getNumPoints();
+    if (count == 5) {
+        const auto [fx, fy] = devicePoint(sub, 0, ctm);
+        const auto [lx, ly] = devicePoint(sub, 4, ctm);
+        if (fx != lx || fy != ly)
+            return false;
+        count = 4;
+    }
+    if (count != 4)
+        return false;
+    std::pair<double, double> p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = devicePoint(sub, k, ctm);
+    // Sides 0-1 and 2-3 run one way, 1-2 and 3-0 the other.
+    auto alongX = [&](int a, int b) { return p[a].second == p[b].second; };
+    auto alongY = [&](int a, int b) { return p[a].first == p[b].first; };
+    const bool xFirst = alongX(0, 1) && alongY(1, 2) && alongX(2, 3) && alongY(3, 0);
+    const bool yFirst = alongY(0, 1) && alongX(1, 2) && alongY(2, 3) && alongX(3, 0);
+    return (xFirst || yFirst) && p[0].first != p[2].first && p[0].second != p[2].second;
+}
+
 bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
 {
     const int count = sub->getNumPoints();
     if (count <= 0)
         return false;
-    bool axisSides = true;
-    double px = 0, py = 0;
+    bool curved = false;
     for (int k = 0; k < count; ++k) {
         const auto [x, y] = devicePoint(sub, k, ctm);
         if (!std::isfinite(x) || !std::isfinite(y))
@@ -728,34 +806,128 @@ bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
             box.right = std::max(box.right, x);
             box.top = std::min(box.top, y);
             box.bottom = std::max(box.bottom, y);
-            if (x != px && y != py)
-                axisSides = false;
         }
-        if (sub->getCurve(k))
-            axisSides = false;
-        px = x;
-        py = y;
+        curved = curved || sub->getCurve(k);
     }
-    // The closing side back to the first point.
-    const auto [fx, fy] = devicePoint(sub, 0, ctm);
-    if (fx != px && fy != py)
-        axisSides = false;
-    for (int k = 0; k < count && axisSides; ++k) {
-        const auto [x, y] = devicePoint(sub, k, ctm);
-        axisSides = x == box.left || x == box.right || y == box.top || y == box.bottom;
-    }
-    box.rectangle = axisSides;
+    box.rectangle = !curved && isRectangle(sub, ctm);
     return true;
 }
 
-bool boxesOverlap(const SubpathBox& a, const SubpathBox& b)
+// The largest value set over ranges of slots, asked for over ranges: a segment tree in which a
+// node keeps the largest value set over all of it (`whole`) and over any part of it (`part`).
+class RangeMax
 {
-    return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
-}
+public:
+    static constexpr double kNone = -std::numeric_limits<double>::infinity();
 
-// Subpaths of one group are compared pairwise up to this many; a larger group (a clip of many
-// glyphs) is judged as one compound shape.
-constexpr int kMaxSubpathsApart = 64;
+    explicit RangeMax(std::size_t slots) : size_(std::max<std::size_t>(slots, 1))
+    {
+        whole_.assign(4 * size_, kNone);
+        part_.assign(4 * size_, kNone);
+    }
+    // Slots [lo, hi) take at least v.
+    void raise(std::size_t lo, std::size_t hi, double v) { raise(1, 0, size_, lo, hi, v); }
+    // The largest value of slots [lo, hi); kNone when none was set.
+    double largest(std::size_t lo, std::size_t hi) const { return largest(1, 0, size_, lo, hi); }
+
+private:
+    void
+    raise(std::size_t k, std::size_t nlo, std::size_t nhi, std::size_t lo, std::size_t hi, double v)
+    {
+        if (hi <= nlo || nhi <= lo)
+            return;
+        part_[k] = std::max(part_[k], v);
+        if (lo <= nlo && nhi <= hi) {
+            whole_[k] = std::max(whole_[k], v);
+            return;
+        }
+        const std::size_t mid = (nlo + nhi) / 2;
+        raise(2 * k, nlo, mid, lo, hi, v);
+        raise(2 * k + 1, mid, nhi, lo, hi, v);
+    }
+    double
+    largest(std::size_t k, std::size_t nlo, std::size_t nhi, std::size_t lo, std::size_t hi) const
+    {
+        if (hi <= nlo || nhi <= lo)
+            return kNone;
+        if (lo <= nlo && nhi <= hi)
+            return part_[k];
+        const std::size_t mid = (nlo + nhi) / 2;
+        return std::max(
+            {whole_[k], largest(2 * k, nlo, mid, lo, hi), largest(2 * k + 1, mid, nhi, lo, hi)});
+    }
+
+    std::size_t size_;
+    std::vector<double> whole_, part_;
+};
+
+// Which boxes lie apart: no other box overlaps them (strictly, in both directions). A box
+// without area overlaps nothing. One sweep along x over the boxes' left and right sides, in time
+// n log n for any number of boxes:
+// - a box starting at x overlaps an earlier-started one when one of those still reaching beyond
+//   x spans a part of its rows: the largest right side over its rows is beyond its left;
+// - a box ending at x overlaps a later-started one when any box started since it (and so before
+//   x) spans a part of its rows: the latest start over its rows is later than its own.
+// Rows are the elementary bands between the boxes' distinct top and bottom sides, so that open
+// intervals share a band exactly when they overlap.
+std::vector<bool> lyingApart(const std::vector<SubpathBox>& boxes)
+{
+    const std::size_t n = boxes.size();
+    std::vector<bool> apart(n, true);
+    std::vector<double> ys;
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < n; ++i)
+        if (boxes[i].hasArea()) {
+            ys.push_back(boxes[i].top);
+            ys.push_back(boxes[i].bottom);
+            order.push_back(i);
+        }
+    if (order.size() < 2)
+        return apart;
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    auto band = [&](double y) {
+        return static_cast<std::size_t>(std::lower_bound(ys.begin(), ys.end(), y) - ys.begin());
+    };
+    // Events: a start at left, an end at right; at one x ends come first (boxes that only touch do
+    // not overlap), and starts come in the order of the boxes.
+    struct Event
+    {
+        double x;
+        bool start;
+        std::size_t box;
+    };
+    std::vector<Event> events;
+    events.reserve(2 * order.size());
+    for (std::size_t i : order) {
+        events.push_back({boxes[i].left, true, i});
+        events.push_back({boxes[i].right, false, i});
+    }
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.start != b.start)
+            return !a.start;
+        return a.box < b.box;
+    });
+    RangeMax reach(ys.size()), started(ys.size());
+    std::vector<double> startedAt(n, 0);
+    double starts = 0;
+    for (const Event& e : events) {
+        const SubpathBox& b = boxes[e.box];
+        const std::size_t lo = band(b.top), hi = band(b.bottom);
+        if (e.start) {
+            if (reach.largest(lo, hi) > b.left)
+                apart[e.box] = false;
+            startedAt[e.box] = starts;
+            reach.raise(lo, hi, b.right);
+            started.raise(lo, hi, starts++);
+        } else if (started.largest(lo, hi) > startedAt[e.box]) {
+            apart[e.box] = false;
+        }
+    }
+    return apart;
+}
 
 } // namespace
 
@@ -774,11 +946,11 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
         compound.mode = mode;
         SubpathBox joint;
         bool anyJoint = false;
+        const std::vector<bool> apartFlags =
+            boxed ? lyingApart(boxes) : std::vector<bool>(boxes.size(), false);
         for (int r = first; r < last; ++r) {
             const std::size_t k = static_cast<std::size_t>(r - first);
-            bool apart = boxed && g.ringCount <= kMaxSubpathsApart;
-            for (std::size_t o = 0; apart && g.ringCount > 1 && o < boxes.size(); ++o)
-                apart = o == k || !boxesOverlap(boxes[k], boxes[o]);
+            const bool apart = apartFlags[k];
             const PathGroup& ring = pathRings[static_cast<std::size_t>(r)];
             if (apart) {
                 const SubpathBox& b = boxes[k];
@@ -878,24 +1050,33 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
     return *slot(*curClip);
 }
 
-// A line of a pixel is drawn on the pixel its coordinate rounds to, while Ghostscript paints the
-// pixels its width covers, cut by the clip: a line on the edge of its clip, or inside a clip
-// band thinner than a pixel, can round onto a pixel beyond the clip and vanish, though half of
-// it (or all) is inside. A side along x or y whose own row (column) has no pixel of the clip of
-// paths along it moves to the next row (column) that the line's width covers (any part of it)
-// and that has one.
+// A line of a pixel is drawn on the pixel its coordinate rounds to, while Ghostscript paints its
+// own pixels for it (see ghostscriptPixels), cut by the clip: a line on the edge of its clip, or
+// inside a clip band thinner than a pixel, can round onto a pixel beyond the clip and vanish,
+// though Ghostscript paints it; or be drawn twice where a formatter strokes one border in two
+// halves clipped apart. Sides along x or y are moved onto Ghostscript's pixels:
+// - a stroke thinner than a pixel, under a clip path, onto the one pixel Ghostscript paints for
+//   it, whatever the clip keeps there (what the clip does not keep, Ghostscript does not paint);
+// - any other (a stroke of one pixel's pen, a fill's outline, a thin stroke on the page alone),
+//   only when its own row (column) has no pixel of the clip of paths along it: onto the nearest of
+//   Ghostscript's pixels for it that has one.
 //
 //     clip  x ... 198.72                   line x 198.72, width 0.52: column 199, none inside
-//     Ghostscript: 198.46 ... 198.72       moved to column 198
+//     Ghostscript: column 198              moved to column 198
 //
-// Only subpaths without curves, whose converted points are their own points.
-void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, double halfWidth)
+//     border halves clipped to x 224.75 ... 225 and 225 ... 225.25, each stroked 0.5 wide at 225:
+//     Ghostscript paints column 225 of the right half and nothing of the left: one column
+//
+// Only subpaths without curves, whose converted points are their own points; `width` is the
+// stroke's width in pixels, none for a fill.
+void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optional<double> width)
 {
-    if (!path || !ctm || !(halfWidth >= 0) || !std::isfinite(halfWidth))
+    if (!path || !ctm || (width && !(*width >= 0 && std::isfinite(*width))))
         return;
     const int subpaths = path->getNumSubpaths();
     if (subpaths != static_cast<int>(pathRings.size()))
         return;
+    const bool thinUnderClip = width && *width < 1 && curClip && curClip->clipped;
     const gdi::Region* clip = nullptr;
     for (int i = 0; i < subpaths; ++i) {
         const ::GfxSubpath* sub = path->getSubpath(i);
@@ -921,6 +1102,17 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, double hal
             const int at = along ? p.y : p.x;
             if ((along ? q.y : q.x) != at || !std::isfinite(v))
                 continue;
+            auto moveTo = [&](int c) {
+                if (along)
+                    p.y = q.y = c;
+                else
+                    p.x = q.x = c;
+            };
+            const auto [first, last] = ghostscriptPixels(v, width);
+            if (thinUnderClip) {
+                moveTo(first);
+                continue;
+            }
             // The side's own row (or column) of pixels at `c`.
             auto side = [&](int c) {
                 return along ? gdi::Rect{std::min(p.x, q.x), c, std::max(p.x, q.x) + 1, c + 1}
@@ -930,18 +1122,22 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, double hal
                 clip = &pathClipRegion();
             if (clip->intersects(side(at)))
                 continue;
-            for (int c : {at - 1, at + 1}) {
-                if (!(c < v + halfWidth && c + 1 > v - halfWidth) || !clip->intersects(side(c)))
-                    continue;
-                if (along)
-                    p.y = q.y = c;
-                else
-                    p.x = q.x = c;
-                break;
+            // Ghostscript's pixels nearest to `at` first.
+            for (int d = 1; d <= std::max(at - first, last - at); ++d) {
+                const int below = at - d, above = at + d;
+                if (below >= first && below <= last && clip->intersects(side(below))) {
+                    moveTo(below);
+                    break;
+                }
+                if (above >= first && above <= last && clip->intersects(side(above))) {
+                    moveTo(above);
+                    break;
+                }
             }
         }
     }
 }
+
 // The union of regions. They are united pairwise, so that many regions cost about their total
 // size times the number of halvings instead of one growing union per region.
 gdi::Region XOutputDev::uniteAll(std::vector<gdi::Region>& regions)

@@ -145,6 +145,7 @@ public:
         std::vector<gdi::Rect> pathRects;  // and of these
         std::optional<gdi::Region> clip, pathClip;
         int unmade = 0; // levels from this one down whose regions are not both made
+        bool clipped = false; // a clip path's level; the page's own is not
     };
     // A clip path over this many unmade ones is made at once, so that the chain of levels a
     // region is made from (and their points) stays short whatever the page nests.
@@ -203,11 +204,11 @@ protected:
 
 private:
     void doFill(GfxState* state, bool evenOdd);
-    bool
-    handToUnderlineDetector(int subpaths, gdi::COLORREF color, int fillMode, int width, int style);
+    bool flatForUnderlineDetector(int subpaths);
+    void handToUnderlineDetector(gdi::COLORREF color, int fillMode, int width, int style);
     void doClip(GfxState* state, bool evenOdd);
     void addPathClip(ClipLevel& level, const ::GfxPath* path, const double* ctm, int mode);
-    void snapToClip(const ::GfxPath* path, const double* ctm, double halfWidth);
+    void snapToClip(const ::GfxPath* path, const double* ctm, std::optional<double> width);
     const gdi::Region& madeRegion(bool paths) const;
     static gdi::Region uniteAll(std::vector<gdi::Region>& regions);
     // Appends a subpath's points; curves are flattened.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,26 @@ inline constexpr thin_clip_band_case kThinClipBandCases[] = {
     {"frame at 0.77 on its box: left and right", 17, probe_line::row, 125.22, 2, 1},
 };
 
+// The pages of render-clip-rule.pdf: clip paths filled over the whole page (the clip's own pixels:
+// Ghostscript keeps every pixel with a part inside a rectangle, wherever its edges lie), strokes
+// under clips, along a row (vertical edges) or down a column (horizontal ones).
+inline constexpr thin_clip_band_case kClipRuleCases[] = {
+    // Polygons keep the pixels whose centres they cover: Ghostscript's any part makes their
+    // edges a pixel wider at 100 dpi.
+    {"two columns joined along their bottom edge in one subpath", 1, probe_line::row, 100, 2, 1},
+    {"a path running back over its own edge", 2, probe_line::row, 100, 1, 1},
+    {"a clip of 64 rectangles 1.8 points wide", 3, probe_line::row, 100, 64, 0},
+    {"a clip of 65 rectangles, judged as the 64", 4, probe_line::row, 100, 65, 0},
+    {"a clip of 1,000 rectangles", 5, probe_line::row, 127, 50, 0},
+    {"vertical cell borders in halves clipped apart, stroked on their common edge", 6,
+     probe_line::row, 126, 10, 0},
+    {"horizontal cell borders in halves clipped apart", 7, probe_line::column, 120, 10, 0},
+    {"clip rectangles whose left and right edges lie at tenths", 8, probe_line::row, 126, 10, 0},
+    {"clip rectangles whose top and bottom edges lie at tenths", 9, probe_line::column, 120, 10, 0},
+    {"frames stroked on their clip box: left and right sides", 10, probe_line::row, 197, 10, 0},
+    {"frames stroked on their clip box: top and bottom sides", 11, probe_line::column, 55, 9, 0},
+};
+
 // The probe's pixel at `dpi` dots per inch.
 inline int probe_pixel(const thin_clip_band_case& c, int dpi)
 {
@@ -85,6 +106,23 @@ rules_match(const std::vector<dark_span>& got, const std::vector<dark_span>& wan
     return ::testing::AssertionFailure()
            << "rules (first pixel+pixels) " << ::testing::PrintToString(got) << ", Ghostscript's "
            << ::testing::PrintToString(want);
+}
+
+// Each case's line of our picture of its page (`ours(case)`, the dark spans along it) against the
+// same line of Ghostscript's picture of `pdf` at `dpi`; skips when Ghostscript is missing.
+template <class Ours>
+void expect_rules_where_ghostscript_draws_them(const std::string& pdf,
+                                               int dpi,
+                                               std::span<const thin_clip_band_case> cases,
+                                               Ours ours)
+{
+    for (const thin_clip_band_case& t : cases) {
+        const auto want = reference_dark_spans(pdf, dpi, probe_pixel(t, dpi), t.page, t.line);
+        if (!want)
+            GTEST_SKIP() << "Ghostscript (gs) is not installed";
+        ASSERT_EQ(want->size(), std::size_t(t.rules)) << t.name;
+        EXPECT_TRUE(rules_match(ours(t), *want, t.slack)) << t.name << " at " << dpi << " dpi";
+    }
 }
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "PDFR/CBmpProc.h"
@@ -189,27 +190,38 @@ TEST(HtmlDevice, PagePictureKeepsRulesInsideClipBandsThinnerThanAPixel)
         EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
 }
 
+// Each case's page picture of `name` against Ghostscript's at 100 dpi.
+void expectPicturesAsGhostscript(const std::string& name,
+                                 std::span<const testsupport::thin_clip_band_case> cases)
+{
+    Displayed d(name);
+    testsupport::expect_rules_where_ghostscript_draws_them(
+        std::string(MW_FIXTURE_DIR) + "/" + name, static_cast<int>(kDpi), cases,
+        [&](const testsupport::thin_clip_band_case& t) {
+            d.show(t.page);
+            const int at = testsupport::probe_pixel(t, static_cast<int>(kDpi));
+            const bool column = t.line == testsupport::probe_line::column;
+            return testsupport::dark_spans(
+                column ? g_page_bitmap.Height() : g_page_bitmap.Width(),
+                [&](int k) { return column ? dark(at, k) : dark(k, at); });
+        });
+}
+
 // Table rules as a formatter writes them, each inside its own clip band thinner than a pixel:
 // six-point rectangles, trapezoids with mitred ends, vertical bands, under a flipped matrix.
 // Every rule is in the picture, within a pixel of where Ghostscript draws it at 100 dpi.
 TEST(HtmlDevice, PagePictureKeepsRulesInsideFormattersClipBandsWhereGhostscriptDrawsThem)
 {
-    const std::string pdf = std::string(MW_FIXTURE_DIR) + "/render-thin-clip-bands.pdf";
-    const int dpi = static_cast<int>(kDpi);
-    Displayed d("render-thin-clip-bands.pdf");
-    for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
-        const int at = testsupport::probe_pixel(t, dpi);
-        const auto want = testsupport::reference_dark_spans(pdf, dpi, at, t.page, t.line);
-        if (!want)
-            GTEST_SKIP() << "Ghostscript (gs) is not installed";
-        ASSERT_EQ(want->size(), std::size_t(t.rules)) << t.name;
-        d.show(t.page);
-        const bool column = t.line == testsupport::probe_line::column;
-        const std::vector<testsupport::dark_span> got =
-            testsupport::dark_spans(column ? g_page_bitmap.Height() : g_page_bitmap.Width(),
-                                    [&](int k) { return column ? dark(at, k) : dark(k, at); });
-        EXPECT_TRUE(testsupport::rules_match(got, *want, t.slack)) << t.name;
-    }
+    expectPicturesAsGhostscript("render-thin-clip-bands.pdf", testsupport::kThinClipBandCases);
+}
+
+// Clips filled over the page keep Ghostscript's pixels at 100 dpi: any part of a pixel inside a
+// rectangle, whatever its edges' fractions, for one rectangle or a thousand; a subpath that only
+// looks like a rectangle keeps its own shape; strokes on a clip's edge keep the one pixel
+// Ghostscript paints.
+TEST(HtmlDevice, PagePictureClipsKeepThePixelsGhostscriptPaintsUnderThem)
+{
+    expectPicturesAsGhostscript("render-clip-rule.pdf", testsupport::kClipRuleCases);
 }
 
 // The left and top of the positioned block whose text starts with `text`.

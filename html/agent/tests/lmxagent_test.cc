@@ -278,6 +278,25 @@ TEST_F(LmxAgent, SingleFileStacksThePages)
 }
 
 // Without drawing the page picture is white; the same page with its blue bar is not.
+// Underlined text whose underline band ends a hair short of the clip around the page (at 575.99998
+// points, the clip at 576: 800 pixels at 100 dpi): the band's last pixel column is beyond the clip
+// and is not painted, but the underline still reaches the last letter, in both modes.
+TEST_F(LmxAgent, AnUnderlineEndingAtTheClipKeepsItsLastLetter)
+{
+    for (bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single file" : "page files");
+        const fs::path out = dir / (single ? "single" : "pages");
+        std::vector<std::string> args = {"--src=" + fixture("render-link-underline-at-clip.pdf"),
+                                         "--dest=" + out.string()};
+        if (single)
+            args.push_back("--single");
+        const run_result r = run(args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string html = read_file(out / (single ? "index.html" : "page_001.html"));
+        EXPECT_NE(html.find("<U>N</U><U>e</U><U>x</U><U>t</U>"), std::string::npos) << html;
+    }
+}
+
 TEST_F(LmxAgent, DrawingSwitchesReachTheRenderer)
 {
     auto picture = [&](const std::vector<std::string>& extra, const char* name) {

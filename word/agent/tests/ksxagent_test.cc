@@ -222,6 +222,26 @@ TEST_F(KsxAgent, ModesAndSwitches)
     EXPECT_FALSE(settings_made());
 }
 
+// A link underlined as a browser prints it, its underline band ending a hair short of the clip
+// around the page (at 575.99998, the clip at 576): the band's last pixel column is beyond the clip
+// and is not painted, but the underline still reaches the link's last letter, in every mode.
+TEST_F(KsxAgent, AnUnderlineEndingAtTheClipKeepsItsLastLetter)
+{
+    for (const char* mode : {"--mode=0", "--mode=1", "--mode=2"}) {
+        const fs::path out = dir / (std::string(mode + 7) + ".doc");
+        const run_result r = run({"--src=" + fixture("render-link-underline-at-clip.pdf"),
+                                  "--dest=" + out.string(), mode});
+        ASSERT_EQ(r.status, 0) << mode << r.out << r.err;
+        const std::string rtf = read_file(out);
+        std::size_t underlined = 0;
+        for (std::size_t at = rtf.find("{\\ul t}"); at != std::string::npos;
+             at = rtf.find("{\\ul t}", at + 1))
+            ++underlined;
+        EXPECT_EQ(underlined, 2u) << mode << ": the last letter of both underlined words";
+        EXPECT_NE(rtf.find("{\\ul x}"), std::string::npos) << mode;
+    }
+}
+
 TEST_F(KsxAgent, StandardOutputDestinationGetsTheDocumentWithoutItsClosingBrace)
 {
     const run_result r = run({"--src=" + fixture("hello.pdf"), "--dest=-"});

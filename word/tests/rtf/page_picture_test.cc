@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -85,29 +86,39 @@ TEST(KestrinePagePicture, RuleInsideAClipBandThinnerThanAPixelIsKept)
         EXPECT_LE(std::abs(got[i] - want[i]), 1) << "rule " << i;
 }
 
+// Each case's page picture of `name` against Ghostscript's at 72 dpi.
+void expectPicturesAsGhostscript(const std::string& name,
+                                 std::span<const testsupport::thin_clip_band_case> cases)
+{
+    const std::string pdf = fixture(name);
+    const Conversion c = convert(pdf);
+    ASSERT_TRUE(c.reports.empty());
+    testsupport::expect_rules_where_ghostscript_draws_them(
+        pdf, 72, cases, [&](const testsupport::thin_clip_band_case& t) {
+            const decoded_jpeg pic = pagePicture(c.rtf, t.page);
+            EXPECT_TRUE(pic.ok) << t.name;
+            const int at = testsupport::probe_pixel(t, 72);
+            const bool column = t.line == testsupport::probe_line::column;
+            return testsupport::dark_spans(column ? pic.height : pic.width, [&](int k) {
+                return pic.ok && (column ? dark(pic, at, k) : dark(pic, k, at));
+            });
+        });
+}
+
 // Table rules as a formatter writes them, each inside its own clip band thinner than a pixel:
 // six-point rectangles, trapezoids with mitred ends, vertical bands, under a flipped matrix.
 // Every rule is in the picture, within a pixel of where Ghostscript draws it.
 TEST(KestrinePagePicture, RulesInsideFormattersClipBandsAreKeptWhereGhostscriptDrawsThem)
 {
-    const std::string pdf = fixture("render-thin-clip-bands.pdf");
-    const Conversion c = convert(pdf);
-    ASSERT_TRUE(c.reports.empty());
-    for (const testsupport::thin_clip_band_case& t : testsupport::kThinClipBandCases) {
-        const int at = testsupport::probe_pixel(t, 72);
-        const auto want = testsupport::reference_dark_spans(pdf, 72, at, t.page, t.line);
-        if (!want)
-            GTEST_SKIP() << "Ghostscript (gs) is not installed";
-        ASSERT_EQ(want->size(), std::size_t(t.rules)) << t.name;
-        const decoded_jpeg pic = pagePicture(c.rtf, t.page);
-        ASSERT_TRUE(pic.ok) << t.name;
-        const bool column = t.line == testsupport::probe_line::column;
-        const std::vector<testsupport::dark_span> got =
-            testsupport::dark_spans(column ? pic.height : pic.width, [&](int k) {
-                return column ? dark(pic, at, k) : dark(pic, k, at);
-            });
-        EXPECT_TRUE(testsupport::rules_match(got, *want, t.slack)) << t.name;
-    }
+    expectPicturesAsGhostscript("render-thin-clip-bands.pdf", testsupport::kThinClipBandCases);
+}
+
+// Clips filled over the page keep Ghostscript's pixels: any part of a pixel inside a rectangle,
+// whatever its edges' fractions, for one rectangle or a thousand; a subpath that only looks like a
+// rectangle keeps its own shape; strokes on a clip's edge keep the one pixel Ghostscript paints.
+TEST(KestrinePagePicture, ClipsKeepThePixelsGhostscriptPaintsUnderThem)
+{
+    expectPicturesAsGhostscript("render-clip-rule.pdf", testsupport::kClipRuleCases);
 }
 
 // A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
