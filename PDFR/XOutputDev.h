@@ -116,11 +116,11 @@ public:
     // The clip region in force, in device pixels: the clip of text and pictures. Made when first
     // asked for (see ClipLevel).
     const gdi::Region& clipRegion() const;
-    // The clip region of strokes and fills, held-back flat paths among them: every pixel that a
-    // fill of the whole page under the clip path would paint in Ghostscript (any part of the
-    // pixel inside), for each axis-aligned rectangle of the path, each subpath thinner than a
-    // pixel and each subpath apart from the others; other shapes keep the pixels whose centres
-    // they cover, as the clip does.
+    // The clip region of strokes and fills, held-back flat paths among them: for each subpath
+    // lying apart from the path's others that is an axis-aligned rectangle or thinner than a
+    // pixel, every pixel that a fill of the whole page under it paints in Ghostscript (any part of
+    // the pixel inside its box, on Ghostscript's grid of 1/256 pixel); other shapes, and subpaths
+    // overlapping one another, keep the pixels whose centres they cover, as the clip does.
     const gdi::Region& pathClipRegion() const;
     // Clip paths made into regions since the page started (tests and benchmarks look at it: a
     // clip nobody paints under is never made).
