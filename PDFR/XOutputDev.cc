@@ -1018,8 +1018,11 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
     auto slot = [paths](ClipLevel& l) -> std::optional<gdi::Region>& {
         return paths ? l.pathClip : l.clip;
     };
-    std::vector<ClipLevel*> pending;
-    for (ClipLevel* l = curClip.get(); l && !slot(*l); l = l->parent.get())
+    // The levels to make, newest first. They are held here until the end: a made level lets go
+    // of its parent, and a parent nobody else holds (two clips with no save between them) would
+    // be freed while the levels below it are still to be looked at.
+    std::vector<std::shared_ptr<ClipLevel>> pending;
+    for (std::shared_ptr<ClipLevel> l = curClip; l && !slot(*l); l = l->parent)
         pending.push_back(l);
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         ClipLevel& l = **it;
@@ -1039,7 +1042,7 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
         ++regionsMade;
     }
     // A level with both regions made needs neither its parent nor its shapes any more.
-    for (ClipLevel* l : pending)
+    for (const std::shared_ptr<ClipLevel>& l : pending)
         if (l->clip && l->pathClip) {
             l->parent.reset();
             l->shapes.clear();

@@ -16,6 +16,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "html/tests/html_test_support.h"
+#include "testsupport/clip_chains.h"
 #include "testsupport/reference_rows.h"
 #include "testsupport/renderer_forwarding.h"
 #include "testsupport/thin_clip_bands.h"
@@ -303,6 +304,24 @@ TEST(HtmlDevice, GraphicsCallsReachThePageRendererAndNothingElseDoes)
     pdfr::GlobalParams params;
     HandDevice d;
     testsupport::expect_forwarding(d.dev);
+}
+
+// Chains of clip paths, with and without saves between them, then a fill, pictures, text down
+// the page, a restore or held-back rules: Lumbrel's device makes each chain's regions without
+// reading a level it let go, and its page picture is the chain's intersection.
+TEST(HtmlDevice, PaintsUnderClipChainsAreClippedToTheirIntersection)
+{
+    Displayed d("render-clip-chains.pdf");
+    for (int c = 0; c < static_cast<int>(std::size(testsupport::kClipChains)); ++c)
+        for (int e = 0; e < static_cast<int>(std::size(testsupport::kClipEndings)); ++e) {
+            const testsupport::clip_chain& chain = testsupport::kClipChains[c];
+            const testsupport::clip_ending& ending = testsupport::kClipEndings[e];
+            SCOPED_TRACE(std::string(chain.name) + ", then " + ending.name);
+            d.doc->displayPage(d.dev.get(), testsupport::clip_chain_page(c, e), 72, 0, true);
+            ASSERT_EQ(g_page_bitmap.Width(), testsupport::kClipChainPageWidth);
+            ASSERT_EQ(g_page_bitmap.Height(), testsupport::kClipChainPageHeight);
+            EXPECT_TRUE(testsupport::painted_under(chain.clip, ending.paint, dark, 0));
+        }
 }
 
 } // namespace

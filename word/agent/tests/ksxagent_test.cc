@@ -307,3 +307,23 @@ TEST_F(KsxAgent, PageFailingPartwayKeepsItsSizeLineInItsTurn)
 }
 
 } // namespace
+
+namespace {
+
+// Twenty clip paths set one after another with no save between them, then a fill and an image:
+// making the chain once let each level go before the pass over it read it. Freed memory filled
+// with a pattern (MALLOC_PERTURB_) turned that read into a crash; the sanitized build reports it.
+TEST_F(KsxAgent, TwentyClipsInARowThenAFillAndAnImageConvert)
+{
+    const run_result r = testsupport::run_program(
+        MW_AGENT_PATH,
+        {"--src=" + fixture("20-clips-in-a-row.pdf"), "--dest=" + (dir / "c.doc").string()}, work,
+        {{"XDG_CONFIG_HOME", config.string()},
+         {"LSAN_OPTIONS", "print_suppressions=0"},
+         {"MALLOC_PERTURB_", "85"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file(dir / "c.doc").find("\\jpegblip"), std::string::npos);
+}
+
+} // namespace

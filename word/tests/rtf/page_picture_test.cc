@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PDFR/tests/render/jpeg_decode.h"
+#include "testsupport/clip_chains.h"
 #include "testsupport/reference_rows.h"
 #include "testsupport/thin_clip_bands.h"
 #include "word/tests/rtf/convertor_support.h"
@@ -131,6 +132,29 @@ TEST(KestrineHostileInput, DeeplyNestedFunctionsGiveAConvertedDocument)
     ASSERT_EQ(c.reports.size(), 1u) << "the picture of page 3 has a space that cannot be read";
     EXPECT_EQ(c.reports[0].message.rfind("Page 3: ", 0), 0u) << c.reports[0].message;
     EXPECT_EQ(count(c.rtf, "\\jpegblip"), 3u);
+}
+
+// Chains of clip paths, with and without saves between them, then a fill, pictures, text down
+// the page, a restore or held-back rules: Kestrine makes each chain's regions without reading a
+// level it let go, and every page picture is its chain's intersection (within a pixel: the
+// picture is a JPEG).
+TEST(KestrinePagePicture, PaintsUnderClipChainsAreClippedToTheirIntersection)
+{
+    const Conversion c = convert(fixture("render-clip-chains.pdf"));
+    EXPECT_TRUE(c.reports.empty());
+    EXPECT_TRUE(c.unexpected.empty());
+    for (int k = 0; k < static_cast<int>(std::size(testsupport::kClipChains)); ++k)
+        for (int e = 0; e < static_cast<int>(std::size(testsupport::kClipEndings)); ++e) {
+            const testsupport::clip_chain& chain = testsupport::kClipChains[k];
+            const testsupport::clip_ending& ending = testsupport::kClipEndings[e];
+            SCOPED_TRACE(std::string(chain.name) + ", then " + ending.name);
+            const decoded_jpeg pic = pagePicture(c.rtf, testsupport::clip_chain_page(k, e));
+            ASSERT_TRUE(pic.ok);
+            ASSERT_EQ(pic.width, testsupport::kClipChainPageWidth);
+            ASSERT_EQ(pic.height, testsupport::kClipChainPageHeight);
+            EXPECT_TRUE(testsupport::painted_under(
+                chain.clip, ending.paint, [&](int x, int y) { return dark(pic, x, y); }, 1));
+        }
 }
 
 } // namespace
