@@ -107,7 +107,9 @@ Object withoutProfiles(const Object& space, XRef* xref, int level)
 }
 
 // Poppler's parse of a resolved colour space, unless it is too deeply nested for the
-// dependency's recursive parsers (then it cannot be read).
+// dependency's recursive parsers or expands beyond kMaxExpandedObjects (then it cannot be read).
+// The check comes first: the copy without profiles expands references as Poppler does, and is
+// made only of a space whose expansion is within the bound.
 std::unique_ptr<GfxColorSpace>
 parseChecked(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache::Use use)
 {

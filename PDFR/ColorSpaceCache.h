@@ -40,9 +40,10 @@ public:
 
     // A new colour space made from `entry` as written (a reference, a name or an array), or
     // null when it cannot be parsed (also when it is too deeply nested for the dependency's
-    // parsers). `helper` is the Poppler state the parser wants. For `Use::Checks` the result
-    // has the same success, kind and components as for drawing, and its ICC-based spaces (at
-    // any level Poppler parses) have no profile and no transforms: it is for the checks alone.
+    // parsers, or expands beyond kMaxExpandedObjects when its references are followed). `helper` is
+    // the Poppler state the parser wants. For `Use::Checks` the result has the same success, kind
+    // and components as for drawing, and its ICC-based spaces (at any level Poppler parses) have no
+    // profile and no transforms: it is for the checks alone.
     std::unique_ptr<GfxColorSpace>
     parse(const Object& entry, XRef* xref, ::GfxState* helper, Use use = Use::Drawing);
 
@@ -53,6 +54,7 @@ public:
     // The colour space `entry` (a reference resolved) with every ICC profile Poppler would read,
     // at any level, replaced by a stand-in over no data: Poppler's parse of it succeeds or fails
     // as its parse of `entry` does, with the same kind and components, and reads no profile.
+    // The copy expands references as Poppler does: `entry` must have passed safe_for_parsers.
     static Object profileFree(const Object& entry, XRef* xref);
 
     // Parses done so far (cache misses) for drawing, for the engine's own checks.

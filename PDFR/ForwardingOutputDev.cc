@@ -24,6 +24,11 @@ bool ForwardingOutputDev::needImages()
     return inner->needImages();
 }
 
+bool ForwardingOutputDev::needShadings()
+{
+    return inner->needShadings();
+}
+
 void ForwardingOutputDev::startPage(int pageNum, GfxState* state)
 {
     inner->startPage(pageNum, state);

@@ -8,10 +8,11 @@
 //   drawImageMask, drawImage, drawMaskedImage                            -- while the renderer
 //                                                                           draws pictures
 //
-// needImages is the renderer's own answer ("convert pictures"), so that with pictures off the
-// interpreter decodes no picture for either product. Everything else (the page end, links, the
-// font and text-state updates, the string and character calls) stays with the derived device,
-// which owns the text; the opacity updates do nothing.
+// needImages and needShadings are the renderer's own answers ("convert pictures", "convert
+// graphics"), so that with pictures off the interpreter decodes no picture, and with graphics
+// off parses no shading (reads no profile, builds no colour transform), for either product.
+// Everything else (the page end, links, the font and text-state updates, the string and character
+// calls) stays with the derived device, which owns the text; the opacity updates do nothing.
 //
 // A renderer operation added here reaches both products; a derived device that overrides a
 // forwarded operation (startPage) calls this one.
@@ -37,6 +38,8 @@ public:
     bool needNonText() override { return false; }
     // The renderer's answer: pictures are read only while it draws them.
     bool needImages() override;
+    // The renderer's answer: shadings are parsed only while it draws graphics.
+    bool needShadings() override;
 
     void startPage(int pageNum, GfxState* state) override;
     // A page displayed again, turned: the renderer forgets what the first display left.

@@ -583,7 +583,8 @@ void Gfx::opShFill(Object args[], int)
     Object type = dict->lookup("ShadingType");
     if (!type.isInt() || type.getInt() != 2)
         return;
-    // A shading too deeply nested for the dependency's parsers cannot be read: not painted.
+    // A shading too deeply nested for the dependency's parsers, or one they would expand beyond
+    // all measure (its references followed wherever they stand), cannot be read: not painted.
     if (!safe_for_parsers(obj, xref))
         return;
     // The colour space comes from the document's cache: its profile is read and its transforms

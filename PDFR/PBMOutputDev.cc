@@ -461,6 +461,11 @@ bool PBMOutputDev::needImages()
     return picturesOn();
 }
 
+bool PBMOutputDev::needShadings()
+{
+    return graphicsOn();
+}
+
 void PBMOutputDev::drawImage(GfxState* state,
                              Object*,
                              Stream* str,

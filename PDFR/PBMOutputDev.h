@@ -44,6 +44,11 @@ public:
 
     // Pictures are decoded and drawn only while "convert pictures" is on.
     bool needImages() override;
+    // Shadings are asked for only while "convert graphics" is on: a shading is painted as fills
+    // of its strips, and with graphics off a fill paints nothing (a flat strip would only be
+    // shown to the underline detector, as any flat path is; a shading is passed by whole
+    // instead). "Convert pictures" has nothing to do with them.
+    bool needShadings() override;
 
     // A stencil mask painted in the fill colour (white becomes 0xF0FFFF so that it still
     // paints). DCT-coded masks are not drawn. An inline mask that is not drawn is still read to

@@ -1,9 +1,11 @@
 // The check walks the object as the dependency's parsers would, but with a bound on its own
-// depth, a visited set for references, and a look into the code of every calculator function.
+// depth, each reference walked once (its extent kept for its other uses), and a look into the
+// code of every calculator function.
 #include "PDFR/pdf_function_check.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -40,53 +42,83 @@ struct BraceCounter
     }
 };
 
+// What the walk knows of one object: how many objects it expands to (every reference replaced by
+// its target wherever it stands) and how many levels lie below it.
+struct Extent
+{
+    long objects = 1;
+    int height = 0;
+};
+
+// Walks an object once per distinct reference: the extent of each reference is kept, so a
+// reference met again adds its count without a second walk (the count the parsers would walk,
+// the work done here linear). A reference met while its own extent is being measured is a loop.
 class Checker
 {
 public:
-    explicit Checker(XRef* xref_) : xref(xref_) {}
+    Checker(XRef* xref_, long bound_, bool checkCode_)
+        : xref(xref_), bound(bound_), checkCode(checkCode_)
+    {
+    }
 
-    bool check(const Object& obj, int depth)
+    // The extent of `obj`, standing `depth` levels below the checked object; none when the
+    // structure is refused (too deep, too large expanded, a loop, too many objects to look at,
+    // or a calculator too deeply nested).
+    std::optional<Extent> walk(const Object& obj, int depth)
     {
         if (depth > kMaxObjectNesting || ++seen > kMaxObjectsChecked)
-            return false;
-        if (obj.isRef()) {
-            const Ref ref = obj.getRef();
-            if (!visited.insert({ref.num, ref.gen}).second)
-                return true; // looked at already (or a loop, which the parsers catch)
-            Object target = obj.fetch(xref);
-            return check(target, depth + 1);
-        }
+            return std::nullopt;
+        if (obj.isRef())
+            return walkRef(obj, depth);
+        Extent extent;
+        auto add = [&](const Object& item) {
+            const std::optional<Extent> inner = walk(item, depth + 1);
+            if (!inner)
+                return false;
+            extent.objects += inner->objects;
+            extent.height = std::max(extent.height, inner->height + 1);
+            return extent.objects <= bound;
+        };
         if (obj.isArray()) {
             Array* a = obj.getArray();
-            for (int i = 0; i < a->getLength(); ++i) {
-                const Object& item = a->getNF(i);
-                if (!check(item, depth + 1))
-                    return false;
+            for (int i = 0; i < a->getLength(); ++i)
+                if (!add(a->getNF(i)))
+                    return std::nullopt;
+        } else if (obj.isDict() || obj.isStream()) {
+            Dict* dict = obj.isDict() ? obj.getDict() : obj.streamGetDict();
+            for (int i = 0; i < dict->getLength(); ++i)
+                if (!add(dict->getValNF(i)))
+                    return std::nullopt;
+            if (obj.isStream() && checkCode) {
+                const Object type = dict->lookup("FunctionType");
+                if (type.isInt() && type.getInt() == 4 && !calculatorOk(obj.getStream()))
+                    return std::nullopt;
             }
-            return true;
         }
-        if (obj.isDict())
-            return checkDict(obj.getDict(), depth);
-        if (obj.isStream()) {
-            Dict* dict = obj.streamGetDict();
-            if (!checkDict(dict, depth))
-                return false;
-            const Object type = dict->lookup("FunctionType");
-            if (type.isInt() && type.getInt() == 4)
-                return calculatorOk(obj.getStream());
-        }
-        return true;
+        return extent;
     }
 
 private:
-    bool checkDict(Dict* dict, int depth)
+    std::optional<Extent> walkRef(const Object& obj, int depth)
     {
-        for (int i = 0; i < dict->getLength(); ++i) {
-            const Object& value = dict->getValNF(i);
-            if (!check(value, depth + 1))
-                return false;
+        const Ref ref = obj.getRef();
+        const std::pair<int, int> key{ref.num, ref.gen};
+        auto it = measured.find(key);
+        if (it != measured.end()) {
+            // Met before: its objects count again here, and it stands as deep as it is met.
+            // Still being measured: it lies inside its own expansion, which never ends.
+            if (!it->second || depth + it->second->height > kMaxObjectNesting)
+                return std::nullopt;
+            return it->second;
         }
-        return true;
+        measured.emplace(key, std::nullopt);
+        Object target = obj.fetch(xref);
+        std::optional<Extent> inner = walk(target, depth + 1);
+        if (!inner)
+            return std::nullopt;
+        ++inner->height;
+        measured[key] = inner;
+        return inner;
     }
 
     static bool calculatorOk(Stream* str)
@@ -102,7 +134,10 @@ private:
     }
 
     XRef* xref;
-    std::set<std::pair<int, int>> visited;
+    const long bound;
+    const bool checkCode;
+    // Extents of the references walked; none while a reference is being measured.
+    std::map<std::pair<int, int>, std::optional<Extent>> measured;
     long seen = 0;
 };
 
@@ -119,8 +154,16 @@ int calculator_depth(const char* code, long length, int limit)
 
 bool safe_for_parsers(const Object& obj, XRef* xref)
 {
-    Checker checker(xref);
-    return checker.check(obj, 0);
+    Checker checker(xref, kMaxExpandedObjects, true);
+    return checker.walk(obj, 0).has_value();
+}
+
+long expanded_objects(const Object& obj, XRef* xref, long bound)
+{
+    // Only the size and the depth: what lies beyond either counts as past the bound.
+    Checker checker(xref, bound, false);
+    const std::optional<Extent> extent = checker.walk(obj, 0);
+    return extent ? extent->objects : bound + 1;
 }
 
 } // namespace pdfr

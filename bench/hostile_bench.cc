@@ -4,7 +4,10 @@
 // each at most 20 times their peer's time; Kestrine on a page of 14,400 points square under
 // 1 GB (the page bitmap alone is 0.8 GB); Kestrine and Lumbrel on pages that draw an empty form
 // with a far-reaching clip 30 times (14,400 points square, and A0) at most pdftoppm's time at
-// their resolution (72 and 100 dpi), the best of three runs each.
+// their resolution (72 and 100 dpi), the best of three runs each; each agent on a colour space
+// that expands to 8^7 Separations once its references are followed in under two seconds, beside
+// its peer (pdftotext -layout for Mirabond, pdftoppm at the agent's resolution for the others),
+// which is stopped after ten seconds.
 //
 //   hostile_bench [scale]   (scale < 1 shrinks the counts, for a quick look)
 #include <unistd.h>
@@ -26,8 +29,12 @@ namespace {
 constexpr double kTimeGoal = 20;     // × the peer's time on the same page
 constexpr double kMemoryGoal = 1024; // MB of peak memory
 constexpr double kPeerGoal = 1;      // × the peer's time: clips nothing is painted under
+constexpr double kSecondsGoal = 2;   // s: a colour space that expands beyond measure, refused
+constexpr int kPeerTimeout = 10;     // s: a peer that expands it takes minutes, stopped here
 
-enum class Goal { None, Time, Memory, Peer };
+// Time: at most kTimeGoal × the peer; Memory: under kMemoryGoal; Peer: at most kPeerGoal × the
+// peer; Seconds: under kSecondsGoal, the peer stopped after kPeerTimeout.
+enum class Goal { None, Time, Memory, Peer, Seconds };
 
 struct Run
 {
@@ -64,6 +71,9 @@ int main(int argc, char** argv)
         {"clip-forms.pdf", "lmx", "pdftoppm", Goal::Peer},
         {"clip-forms-a0.pdf", "ksx", "pdftoppm", Goal::Peer},
         {"clip-forms-a0.pdf", "lmx", "pdftoppm", Goal::Peer},
+        {"colour-bomb.pdf", "mrx", "pdftotext", Goal::Seconds},
+        {"colour-bomb.pdf", "ksx", "pdftoppm", Goal::Seconds},
+        {"colour-bomb.pdf", "lmx", "pdftoppm", Goal::Seconds},
     };
     std::ostringstream out;
     out.imbue(std::locale::classic());
@@ -76,11 +86,14 @@ int main(int argc, char** argv)
         const std::string agentName = r.agent;
         const bool mrx = agentName == "mrx", lmx = agentName == "lmx";
         const std::string dpi = lmx ? "100" : "72";
-        const std::vector<std::string> peer =
+        std::vector<std::string> peer =
             text_peer
                 ? std::vector<std::string>{"pdftotext", "-layout", pdf, (dir / "ref.txt").string()}
                 : std::vector<std::string>{"pdftoppm", "-r", dpi,
                                            "-jpeg",    pdf,  (dir / "ref").string()};
+        const bool seconds = r.goal == Goal::Seconds;
+        if (seconds)
+            peer.insert(peer.begin(), {"timeout", std::to_string(kPeerTimeout)});
         const int tries = r.goal == Goal::Peer ? 3 : 1;
         const bench::run_figures ref = bench::best_run(peer, config, tries);
         const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
@@ -90,9 +103,20 @@ int main(int argc, char** argv)
             args.push_back("--mode=1");
         const bench::run_figures ours = bench::best_run(args, config, tries);
 
-        out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r " + dpi + " ")
-            << ref.secs << " s, " << ref.peak_mb << " MB\n";
+        out << r.page << ": " << (text_peer ? "pdftotext -layout " : "pdftoppm -r " + dpi + " ");
+        if (seconds && ref.secs < 0)
+            out << "timed out after " << kPeerTimeout << " s\n";
+        else
+            out << ref.secs << " s, " << ref.peak_mb << " MB\n";
         out << "  " << agentName << "agent " << ours.secs << " s, " << ours.peak_mb << " MB";
+        if (seconds) {
+            if (ours.secs < 0)
+                out << ", a run failed\n";
+            else
+                out << bench::goal_note(ours.secs, kSecondsGoal) << "\n";
+            met = met && ours.secs >= 0 && ours.secs <= kSecondsGoal;
+            continue;
+        }
         if (ours.secs < 0 || ref.secs <= 0) {
             out << ", a run failed\n";
             met = met && r.goal == Goal::None;
@@ -114,7 +138,8 @@ int main(int argc, char** argv)
     }
     out << (met ? "every goal met: " : "goal missed: ") << "time at most " << kTimeGoal
         << " x the peer (" << kPeerGoal << " x on the clip pages), peak memory under "
-        << kMemoryGoal << " MB\n";
+        << kMemoryGoal << " MB, the colour space that expands beyond measure under " << kSecondsGoal
+        << " s\n";
     std::cout << out.str();
     fs::remove_all(dir);
     return met ? 0 : 1;

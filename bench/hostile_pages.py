@@ -9,6 +9,10 @@
   clip-forms.pdf    a page of 14,400 points square drawing an empty form 30 times, its bounding
                     box a clip that reaches far beyond the page under the form's matrix
   clip-forms-a0.pdf the same on an A0 page
+  colour-bomb.pdf   a DeviceN space whose eight colorants name one Separation whose alternate is
+                    the next such DeviceN, seven levels (8^7 Separations once the parser follows
+                    its references, 2 kB as written), as a fill space and as a shading's
+                    space, one page each, with a line of text
 
 Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a quick look)
 """
@@ -20,6 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "testdata"))
 sys.path.insert(0, os.path.join(HERE, "..", "testdata", "fixtures"))
 from pdfgen import Pdf, base14_fonts  # noqa: E402
 from hostile_inputs import fan_out  # noqa: E402
+from interp_colour_bombs import bomb_space  # noqa: E402
 
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 
@@ -75,6 +80,21 @@ def clip_forms(path, width, height):
     doc.write(path)
 
 
+def colour_bomb(path):
+    doc = Pdf()
+    fonts = "/Font %s" % base14_fonts(doc, {"F1": "Helvetica"})
+    space = bomb_space(doc)
+    text = " BT /F1 12 Tf 72 700 Td (Text beside the colour space) Tj ET"
+    doc.page("/B cs 0 0 0 0 0 0 0 1 scn 72 72 200 200 re f" + text,
+             "<< %s /ColorSpace << /B %s >> >>" % (fonts, space))
+    sh = doc.add("<< /ShadingType 2 /ColorSpace %s /Coords [0 0 200 0] /Function << "
+                 "/FunctionType 2 /Domain [0 1] /C0 [0 0 0 0 0 0 0 0] /C1 [1 1 1 1 1 1 1 1] "
+                 "/N 1 >> >>" % space)
+    doc.page("q 72 72 200 200 re W n /Sh sh Q" + text,
+             "<< %s /Shading << /Sh %d 0 R >> >>" % (fonts, sh))
+    doc.write(path)
+
+
 def main():
     outdir = sys.argv[1]
     scale = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
@@ -87,6 +107,7 @@ def main():
     form_page(os.path.join(outdir, "marked-forms.pdf"), drawings, "<< >>", "/Open BMC")
     clip_forms(os.path.join(outdir, "clip-forms.pdf"), 14400, 14400)
     clip_forms(os.path.join(outdir, "clip-forms-a0.pdf"), 2384, 3370)
+    colour_bomb(os.path.join(outdir, "colour-bomb.pdf"))
 
 
 if __name__ == "__main__":

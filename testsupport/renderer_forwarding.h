@@ -2,7 +2,8 @@
 // Lumbrel's) hands to its page renderer: one table over the whole interface, run against each
 // device with a recording renderer in place of its own. Every forwarded call must arrive once,
 // with the device's state and its arguments unchanged; no other call may arrive; the picture
-// calls arrive only while "convert pictures" is on, and needImages follows that switch.
+// calls arrive only while "convert pictures" is on, and needImages follows that switch;
+// needShadings follows "convert graphics" alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -257,6 +258,18 @@ inline void expect_forwarding(pdfr::ForwardingOutputDev& dev)
                       reaches ? std::vector<std::string>{c.forwarded} : std::vector<std::string>{});
         }
     }
+    // A shading is painted as fills: wanted while graphics are drawn, pictures or not.
+    const bool graphics = params.convertGraphics;
+    for (bool graphicsOn : {true, false}) {
+        for (bool picturesOn : {true, false}) {
+            params.convertGraphics = graphicsOn;
+            params.convertPictures = picturesOn;
+            EXPECT_EQ(dev.needShadings(), graphicsOn)
+                << "needShadings with graphics " << (graphicsOn ? "on" : "off") << ", pictures "
+                << (picturesOn ? "on" : "off");
+        }
+    }
+    params.convertGraphics = graphics;
     params.convertPictures = pictures;
 }
 

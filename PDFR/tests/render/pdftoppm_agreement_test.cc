@@ -49,6 +49,7 @@ const std::map<std::string, std::string> kKnownDifferences = {
                                "the band's coverage; its rules are compared with Ghostscript"},
     {"render-icc-pictures", "pdftoppm refuses a named ICCBased space it has parsed before "
                             "(\"Bad color space\") and draws no picture"},
+    {"interp-colour-bombs", "poppler-utils expand its colour space to 8^7 Separations (minutes)"},
 };
 
 // Pages with text compared after Ghostscript's text filter.

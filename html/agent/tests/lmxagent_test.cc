@@ -510,6 +510,22 @@ TEST_F(LmxAgent, ADamagedJpegPictureConvertsWithoutLibraryWarnings)
 
 namespace {
 
+// Colour spaces and functions that expand to millions of objects once their references are
+// followed (a DeviceN space's colorants, a stitching function's parts) are refused unparsed, as
+// spaces that cannot be read are: the run ends at once with every page, its text and picture.
+TEST_F(LmxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConverted)
+{
+    const fs::path out = dir / "bombs";
+    const run_result r =
+        run({"--single", "--src=" + fixture("interp-colour-bombs.pdf"), "--dest=" + out.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string index = read_file(out / "index.html");
+    EXPECT_EQ(count(index, "Before"), 5u);
+    EXPECT_EQ(count(index, "After"), 5u);
+    EXPECT_TRUE(fs::exists(out / "page_005.jpg"));
+}
+
 // A media box without area counts as missing: the page is the default 612 x 792 (850 x 1100
 // pixels at 100 dpi) with its text; under a Pages node with a box, the page takes that box.
 TEST_F(LmxAgent, MediaBoxWithoutAreaGivesTheDefaultPageAndItsText)

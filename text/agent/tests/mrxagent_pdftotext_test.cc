@@ -76,13 +76,19 @@ std::set<std::string> words_of(const std::string& page)
 // type, a page tree that loops, a newer security handler). pdftotext reads them; a refusal
 // of any other document fails.
 const std::set<std::string> kRefused = {"interp-bad-images.pdf", "interp-icc-images.pdf",
-                                        "turn-fails-partway.pdf"};
+                                        "turn-fails-partway.pdf",
+                                        "interp-colour-bomb-pictures-unreadable.pdf"};
 const std::string kCannotRead = "Error:\nThe program cannot read PDF document. It might be "
                                 "corrupted or does not comply with Adobe PDF format.\n";
 
 // Pages where words of pdftotext may be cut: the page box is the crop box, and a character
 // that starts beyond it is dropped, while pdftotext reads the media box.
 const std::set<std::pair<std::string, size_t>> kCropped = {{"pages-boxes.pdf", 3}};
+
+// Documents pdftotext takes minutes and gigabytes over (it expands a colour space to 8^7
+// Separations at every use); mrxagent_test checks our text of them.
+const std::set<std::string> kPeerTooSlow = {"interp-colour-bombs.pdf",
+                                            "interp-colour-bomb-pictures.pdf"};
 
 // Documents whose words pdftotext itself runs together: twenty copies of one text, each a point
 // or so to the side of the last (a page made slow on purpose for the wizards' Cancel tests).
@@ -172,6 +178,8 @@ TEST(MrxAgentAgainstPdftotext, EveryWordOnItsPageAndOneFormFeedPerPage)
             continue; // damaged, or needs a password
         const std::string name = fs::path(pdf).filename().string();
         sample_seen = sample_seen || name == "sample.pdf";
+        if (kPeerTooSlow.count(name))
+            continue;
 
         const auto [ref_status, ref] =
             capture("pdftotext -layout -enc Latin1 " + shell_quote(pdf) + " - 2>/dev/null");

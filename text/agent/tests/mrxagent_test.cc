@@ -258,6 +258,20 @@ TEST_F(MrxAgent, DashWritesToStandardOutputAndCreatesNoFile)
     EXPECT_FALSE(fs::exists(work / "-"));
 }
 
+// Colour spaces and functions that expand to millions of objects once their references are
+// followed (a DeviceN space's colorants, a stitching function's parts) are refused unparsed, as
+// spaces that cannot be read are: the run ends at once with every page's text.
+TEST_F(MrxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConverted)
+{
+    const run_result r = run({"--src=" + fixture("interp-colour-bombs.pdf"), "--dest=-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string pages;
+    for (int i = 0; i < 5; ++i)
+        pages += "Before\r\n\r\nAfter\r\n\x0c\r\n";
+    EXPECT_EQ(r.out, pages);
+}
+
 TEST_F(MrxAgent, ThePdfrcChoosesTheEndOfLineAndTheEncoding)
 {
     // The engine reads "pdfrc" from $HOME.

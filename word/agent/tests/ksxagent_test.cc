@@ -287,6 +287,25 @@ TEST_F(KsxAgent, MediaBoxWithoutAreaGivesTheDefaultPageAndItsText)
     EXPECT_EQ(count_of("\\pgwsxn6000\\pghsxn8000"), 1u) << "one page of 300 x 400";
 }
 
+// Colour spaces and functions that expand to millions of objects once their references are
+// followed (a DeviceN space's colorants, a stitching function's parts) are refused unparsed, as
+// spaces that cannot be read are: the run ends at once with every page and its text.
+TEST_F(KsxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConverted)
+{
+    const fs::path dest = dir / "bombs.doc";
+    const run_result r =
+        run({"--src=" + fixture("interp-colour-bombs.pdf"), "--dest=" + dest.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string doc = read_file(dest);
+    for (const char* word : {"Before", "After"}) {
+        std::size_t n = 0;
+        for (auto at = doc.find(word); at != std::string::npos; at = doc.find(word, at + 1))
+            ++n;
+        EXPECT_EQ(n, 5u) << word << " on each of the five pages";
+    }
+}
+
 // A page whose display fails partway ends the run; the document keeps the page's size line,
 // in the turn its text before the failure reads in (the first page: landscape), whether the
 // page was displayed once or abandoned and displayed again turned.

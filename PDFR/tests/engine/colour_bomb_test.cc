@@ -1,0 +1,218 @@
+// Colour spaces, shadings and functions whose references, followed wherever they stand, expand
+// beyond kMaxExpandedObjects are refused before Poppler parses them, exactly as spaces it cannot
+// parse are: measured once per reference, whatever the parser would make of them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Object.h>
+
+#include <Stream.h>
+#include <XRef.h>
+
+#include "PDFR/GlobalParams.h"
+#include "PDFR/PDFDoc.h"
+#include "PDFR/TraceDev.h"
+#include "PDFR/pdf_function_check.h"
+#include "PDFR/tests/engine/parse_counter.h"
+#include "TK/tk_except.h"
+#include "gfx_trace_util.h"
+
+namespace {
+
+using gfx_test::fixture;
+
+// Objects 1, 2, ... of a document in memory, fetched through its cross-reference table.
+class ObjectFile
+{
+public:
+    explicit ObjectFile(const std::vector<std::string>& objects)
+    {
+        std::vector<std::size_t> offsets;
+        text = "%PDF-1.4\n";
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            offsets.push_back(text.size());
+            text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const std::size_t root = objects.size() + 1;
+        offsets.push_back(text.size());
+        text += std::to_string(root) + " 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        const std::size_t xrefAt = text.size();
+        text += "xref\n0 " + std::to_string(root + 1) + "\n0000000000 65535 f \n";
+        for (std::size_t at : offsets) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", at);
+            text += entry;
+        }
+        text += "trailer\n<< /Size " + std::to_string(root + 1) + " /Root " + std::to_string(root) +
+                " 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+        stream = std::make_unique<MemStream>(text.data(), 0, Goffset(text.size()), Object(objNull));
+        xref = std::make_unique<XRef>(stream.get(), Goffset(xrefAt));
+    }
+    ~ObjectFile() { xref.reset(); }
+
+    // A reference to object `num`, as a colour space entry names it.
+    Object ref(int num) const { return Object(Ref{num, 0}); }
+    XRef* table() const { return xref.get(); }
+
+private:
+    std::string text;
+    std::unique_ptr<MemStream> stream;
+    std::unique_ptr<XRef> xref;
+};
+
+// Object 1 is [0]; each following object names the one before it `fan` times.
+std::vector<std::string> fanOut(int fan, int levels)
+{
+    std::vector<std::string> objects = {"[0]"};
+    for (int level = 1; level <= levels; ++level) {
+        std::string arr = "[";
+        for (int i = 0; i < fan; ++i)
+            arr += " " + std::to_string(level) + " 0 R";
+        objects.push_back(arr + " ]");
+    }
+    return objects;
+}
+
+TEST(ExpandedObjects, CountsEachReferenceAtEveryUseAndLoopsAsBeyondTheBound)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> objects;
+        int root;
+        long bound;
+        long expanded;
+    };
+    const Case cases[] = {
+        {"an array and its five scalars", {"[1 /a (s) true null]"}, 1, 100, 6},
+        {"a dictionary's values count, its keys do not", {"<< /A [1 2] /B 3 >>"}, 1, 100, 5},
+        {"a stream's dictionary counts, its data does not",
+         {"<< /Length 3 /N 1 >>\nstream\nabc\nendstream"},
+         1,
+         100,
+         3},
+        {"a shared reference counts at each of its three uses",
+         {"[1 2]", "[1 0 R 1 0 R 1 0 R]"},
+         2,
+         100,
+         10},
+        {"a diamond is no loop", {"[1]", "[1 0 R]", "[1 0 R]", "[2 0 R 3 0 R]"}, 4, 100, 7},
+        {"two uses per level double the count", fanOut(2, 3), 4, 100, 23},
+        {"a count at the bound is within it", fanOut(2, 3), 4, 23, 23},
+        {"a count one past the bound is beyond it", fanOut(2, 3), 4, 22, 23},
+        {"eight uses per level, seven levels", fanOut(8, 7), 8, pdfr::kMaxExpandedObjects,
+         pdfr::kMaxExpandedObjects + 1},
+        {"a loop of two arrays expands without end", {"[2 0 R]", "[1 0 R]"}, 1, 100, 101},
+        {"a dictionary naming itself expands without end", {"<< /Self 1 0 R >>"}, 1, 100, 101},
+    };
+    for (const Case& c : cases) {
+        ObjectFile file(c.objects);
+        EXPECT_EQ(pdfr::expanded_objects(file.ref(c.root), file.table(), c.bound), c.expanded)
+            << c.what;
+    }
+}
+
+TEST(ExpandedObjects, ParsersGetOnlyStructuresWithinTheBoundAndTheDepth)
+{
+    const std::string nested30 = std::string(30, '[') + "1" + std::string(30, ']');
+    const std::string nested40 = std::string(40, '[') + "1 0 R" + std::string(40, ']');
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> objects;
+        int root;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"ten uses per level, four levels: 21,111 objects", fanOut(10, 4), 5, true},
+        {"ten uses per level, five levels: 211,111 objects", fanOut(10, 5), 6, false},
+        {"a loop", {"[/Separation /A 2 0 R 3 0 R]", "[/Indexed 1 0 R 1 <00>]", "<< >>"}, 1, false},
+        {"a shared object deep enough only where it is met the second time",
+         {nested30, nested40, "[1 0 R 2 0 R]"},
+         3,
+         false},
+        {"the same object met deep alone", {nested30, nested40}, 2, false},
+        {"the same object met shallow alone", {nested30, "[1 0 R]"}, 2, true},
+    };
+    for (const Case& c : cases) {
+        ObjectFile file(c.objects);
+        EXPECT_EQ(pdfr::safe_for_parsers(file.ref(c.root), file.table()), c.safe) << c.what;
+    }
+}
+
+// A page's trace and whether it failed, with the Poppler parses it took.
+struct Display
+{
+    std::string trace;
+    bool failed = false;
+    long parses = 0;
+};
+
+Display display(pdfr::PDFDoc& doc, int page)
+{
+    pdfr::TraceDev dev;
+    Display d;
+    const long before = parse_counter::color_spaces() + parse_counter::functions();
+    try {
+        doc.displayPage(&dev, page, 72, 0, false);
+    } catch (const tk_exception&) {
+        d.failed = true;
+    }
+    d.parses = parse_counter::color_spaces() + parse_counter::functions() - before;
+    d.trace = dev.text();
+    return d;
+}
+
+int count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
+{
+    pdfr::GlobalParams params;
+    struct Page
+    {
+        const char* file;
+        int page;
+        const char* what;
+        bool fails;
+    };
+    const Page pages[] = {
+        {"interp-colour-bombs", 1, "a fill space of 8^7 Separations", false},
+        {"interp-colour-bombs", 2, "the same space in an axial shading", false},
+        {"interp-colour-bombs", 3, "a DeviceN whose colorants' alternate is itself", false},
+        {"interp-colour-bombs", 4, "stitching functions of eight parts, seven levels", false},
+        {"interp-colour-bombs", 5, "the space under a pattern space", false},
+        {"interp-colour-bomb-pictures", 1, "the space of a picture: bad parameters", true},
+        {"interp-colour-bomb-pictures", 2, "the space of an inline picture: the same", true},
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.what);
+        pdfr::PDFDoc bombs(fixture(std::string(p.file) + ".pdf"));
+        pdfr::PDFDoc unreadable(fixture(std::string(p.file) + "-unreadable.pdf"));
+        ASSERT_TRUE(bombs.isOk() && unreadable.isOk());
+        const Display bomb = display(bombs, p.page);
+        const Display plain = display(unreadable, p.page);
+        EXPECT_EQ(bomb.trace, plain.trace);
+        EXPECT_EQ(bomb.failed, p.fails);
+        EXPECT_EQ(plain.failed, p.fails);
+        // The huge structure is refused before the parser sees any of it; the one the parser
+        // cannot read is parsed up to its unknown part.
+        EXPECT_LE(bomb.parses, plain.parses);
+        EXPECT_GT(plain.parses, 0) << "the counting hooks see the parser";
+        EXPECT_EQ(count(bomb.trace, "drawChar"), p.fails ? 6 : 11) << "Before, After";
+        if (!p.fails) {
+            EXPECT_EQ(count(bomb.trace, "updateFillColor DeviceRGB 0 0 1"), 1) << bomb.trace;
+        }
+    }
+}
+
+} // namespace
