@@ -719,10 +719,11 @@ std::pair<int, int> partPixels(double lo, double hi, int size)
 }
 
 // The pixels (first and last, across the line) that Ghostscript paints for a side along x or y at
-// device coordinate v: for a stroke `width` pixels wide, or for a fill's edge (no width).
+// device coordinate v: for a stroke of a pen of one pixel `width` pixels wide (below 1.5), or for
+// a fill's edge (no width).
 // - a stroke thinner than a pixel: the one pixel its line lies in;
-// - a wider one, with its edges adjusted onto pixel centres, W + 1 pixels for W = its width
-//   rounded: for W odd around the pixel side nearest to v, for W even centred on v's pixel;
+// - a stroke 1 to 1.5 pixels wide, its edges adjusted onto pixel centres: the two pixels either
+//   side of the pixel side nearest to v;
 // - a fill's edge: the pixel it lies in when it lies inside one; none on a pixel's side.
 //
 //     width 0.5 at 225.0 or 225.7: column 225         width 1 at 225.3: columns 224 and 225
@@ -734,12 +735,8 @@ std::pair<int, int> ghostscriptPixels(double v, std::optional<double> width)
         return g == cell ? std::pair{1, 0} : std::pair{cell, cell};
     if (*width < 1)
         return {cell, cell};
-    const int w = static_cast<int>(std::floor(std::min(*width, kCoordLimit) + 0.5));
-    if (w % 2 == 1) {
-        const int k = static_cast<int>(std::floor(g + 0.5));
-        return {k - (w + 1) / 2, k + (w + 1) / 2 - 1};
-    }
-    return {cell - w / 2, cell + w / 2};
+    const int side = static_cast<int>(std::floor(g + 0.5));
+    return {side - 1, side};
 }
 
 // Point k of a subpath on the device, unrounded.
@@ -961,7 +958,7 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
 //     Ghostscript paints column 225 of the right half and nothing of the left: one column
 //
 // Only subpaths without curves, whose converted points are their own points; `width` is the
-// stroke's width in pixels, none for a fill.
+// stroke's width in pixels (a pen of one pixel: below 1.5), none for a fill.
 void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optional<double> width)
 {
     if (!path || !ctm || (width && !(*width >= 0 && std::isfinite(*width))))
