@@ -749,12 +749,10 @@ std::pair<double, double> devicePoint(const ::GfxSubpath* sub, int k, const doub
 // The unrounded device box of a subpath (control points too, which bound its curves) and
 // whether the subpath is an axis-aligned rectangle (isRectangle). False when a coordinate is not
 // finite.
-struct SubpathBox
+struct SubpathBox : ApartBox
 {
-    double left = 0, top = 0, right = 0, bottom = 0;
     bool rectangle = false;
     bool thin() const { return right - left < 1 || bottom - top < 1; }
-    bool hasArea() const { return right > left && bottom > top; }
 };
 
 // Whether a subpath is an axis-aligned rectangle: four corners, or five points closing on the
@@ -798,7 +796,7 @@ bool subpathBox(const ::GfxSubpath* sub, const double* ctm, SubpathBox& box)
         if (!std::isfinite(x) || !std::isfinite(y))
             return false;
         if (k == 0) {
-            box = {x, y, x, y, false};
+            box = {{x, y, x, y}, false};
         } else {
             box.left = std::min(box.left, x);
             box.right = std::max(box.right, x);
@@ -828,13 +826,9 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
         compound.mode = mode;
         SubpathBox joint;
         bool anyJoint = false;
-        std::vector<bool> apartFlags(boxes.size(), false);
-        if (boxed) {
-            std::vector<ApartBox> extents(boxes.size());
-            for (std::size_t k = 0; k < boxes.size(); ++k)
-                extents[k] = {boxes[k].left, boxes[k].top, boxes[k].right, boxes[k].bottom};
-            apartFlags = boxes_lying_apart(extents);
-        }
+        const std::vector<bool> apartFlags =
+            boxed ? boxes_lying_apart(std::vector<ApartBox>(boxes.begin(), boxes.end()))
+                  : std::vector<bool>(boxes.size(), false);
         for (int r = first; r < last; ++r) {
             const std::size_t k = static_cast<std::size_t>(r - first);
             const bool apart = apartFlags[k];
@@ -863,9 +857,10 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
             if (boxed) {
                 const SubpathBox& b = boxes[k];
                 joint = anyJoint
-                            ? SubpathBox{std::min(joint.left, b.left), std::min(joint.top, b.top),
-                                         std::max(joint.right, b.right),
-                                         std::max(joint.bottom, b.bottom), false}
+                            ? SubpathBox{{std::min(joint.left, b.left), std::min(joint.top, b.top),
+                                          std::max(joint.right, b.right),
+                                          std::max(joint.bottom, b.bottom)},
+                                         false}
                             : b;
                 anyJoint = true;
             }
@@ -998,7 +993,11 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
                 else
                     p.x = q.x = c;
             };
+            // Ghostscript's pixels lie within one of the line's own, unless the point was clamped
+            // (far beyond the page): the line then stays where it was clamped.
             const auto [first, last] = ghostscriptPixels(v, width);
+            if (first < at - 1 || last > at + 1)
+                continue;
             if (thinUnderClip) {
                 moveTo(first);
                 continue;
@@ -1012,18 +1011,12 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
                 clip = &pathClipRegion();
             if (clip->intersects(side(at)))
                 continue;
-            // Ghostscript's pixels nearest to `at` first.
-            for (int d = 1; d <= std::max(at - first, last - at); ++d) {
-                const int below = at - d, above = at + d;
-                if (below >= first && below <= last && clip->intersects(side(below))) {
-                    moveTo(below);
+            // Ghostscript's pixel beside `at`, the one below first.
+            for (int c : {at - 1, at + 1})
+                if (c >= first && c <= last && clip->intersects(side(c))) {
+                    moveTo(c);
                     break;
                 }
-                if (above >= first && above <= last && clip->intersects(side(above))) {
-                    moveTo(above);
-                    break;
-                }
-            }
         }
     }
 }

@@ -1,6 +1,7 @@
 // The raster device driven by direct calls with a real graphics state, probing the page bitmap:
 // strokes, fills, clips with q/Q, the underline hand-off and the "convert graphics" switch.
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -403,6 +404,49 @@ TEST(XOutputDevDraw, HugeCoordinatesAreClampedWithoutACrash)
     page.line(-1e308, 1e308, 1e308, -1e308);
     page.line(0, 0, 1, 1);
     page.stroke();
+}
+
+// Lines far beyond the page, on the page alone and under a clip path, thinner than a pixel and a
+// pixel wide: their points are clamped to three page sizes around the page, and moving a line
+// onto Ghostscript's pixel never takes it back out there (nor searches the way back row by row).
+// A flat line is held back with the points it is painted with; two subpaths are painted at once.
+// (A line below the page is flat; one above it is not, to the detector, whose box starts at row 0.)
+TEST(XOutputDevDraw, LinesFarBeyondThePageStayClampedWhenMovedOntoGhostscriptsPixel)
+{
+    auto owned = std::make_unique<pdf_uline_processor>();
+    pdf_uline_processor& detector = *owned;
+    for (bool clipped : {false, true}) {
+        for (double width : {0.5, 1.0}) {
+            SCOPED_TRACE(std::string(clipped ? "under a clip path" : "on the page") + ", width " +
+                         std::to_string(width));
+            Page page;
+            if (clipped) {
+                page.rect(0, 0, 200, 100);
+                page.clip();
+            }
+            page.state->setLineWidth(width);
+            for (double far : {-1e8 - 0.7, 1e8 + 0.7}) {
+                page.line(20, far, 180, far);
+                page.stroke();
+                // The detector's box starts at row 0: only the line below the page is flat.
+                ASSERT_EQ(detector.pending() != nullptr, far > 0);
+                if (far > 0)
+                    for (const gdi::Point& p : detector.pending()->points)
+                        EXPECT_TRUE(p.x >= -200 && p.x <= 400 && p.y >= -100 && p.y <= 200)
+                            << p.x << ", " << p.y;
+                page.line(20, far, 180, far);
+                page.line(20, far + 3, 180, far + 3);
+                page.stroke();
+                page.line(far, 20, far, 80);
+                page.line(far + 3, 20, far + 3, 80);
+                page.stroke();
+            }
+            detector.flush();
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 200; ++x)
+                    ASSERT_EQ(Page::at(x, y), kWhite) << x << ", " << y;
+        }
+    }
 }
 
 TEST(XOutputDevDraw, FlatStrokeAfterTextGoesToTheDetectorUnpainted)
