@@ -14,11 +14,11 @@
 #include <GfxState.h>
 
 #include "PDFR/CBmpProc.h"
-#include "PDFR/boxes_apart.h"
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/MarkedContent.h"
+#include "PDFR/boxes_apart.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_log.h"
 
@@ -186,8 +186,17 @@ gdi::COLORREF XOutputDev::strokeColorRef(GfxState* state)
 // Page and state
 //------------------------------------------------------------------------
 
-void XOutputDev::startPage(int, GfxState*)
+void XOutputDev::startPage(int, GfxState* state)
 {
+    // Ghostscript's raster has as many rows as ours (the page's height rounded), but it lays the
+    // page's bottom edge on the raster's last pixel side where ours lays the top edge on the
+    // first: on a page whose height is not a whole number of pixels its rows lie that fraction
+    // lower on the page than ours.
+    //
+    //     page 100.5 px high: our line at y 69.9 is Ghostscript's 70.4, painted on row 70
+    const double exact = state ? state->getPageHeight() : pageHeightPx;
+    ghostscriptShiftY =
+        std::isfinite(exact) && std::fabs(pageHeightPx - exact) < 1 ? pageHeightPx - exact : 0;
     clipStack.clear();
     curveFlatness = 0;
     regionsMade = 0;
@@ -755,28 +764,53 @@ struct SubpathBox : ApartBox
     bool thin() const { return right - left < 1 || bottom - top < 1; }
 };
 
-// Whether a subpath is an axis-aligned rectangle: four corners, or five points closing on the
-// first, its sides along x and y in turn, and opposite corners apart in both. A path that only
-// stays on the sides of its box is none:
+// Whether a subpath is an axis-aligned rectangle: four corners, once the points that lie on a
+// side between its ends are left out (a point repeated, a midpoint a formatter puts on a side) and
+// a last point closing on the first; its sides along x and y in turn, and opposite corners apart in
+// both. A path that only stays on the sides of its box is none, nor one that runs back over a side:
 //
 //     +---+   +---+       two columns joined along their bottom edge: every side along x or
 //     |   |   |   |       y and every point on the box's sides, but the middle is not inside
 //     +---+---+---+
+//
+//     +---*---+           a midpoint on the bottom side: the same rectangle as its four corners
 bool isRectangle(const ::GfxSubpath* sub, const double* ctm)
 {
-    int count = sub->getNumPoints();
-    if (count == 5) {
-        const auto [fx, fy] = devicePoint(sub, 0, ctm);
-        const auto [lx, ly] = devicePoint(sub, 4, ctm);
-        if (fx != lx || fy != ly)
+    using P = std::pair<double, double>;
+    // b lies on the side from a to c, along x or y, between them (or on one of them).
+    auto onSide = [](const P& a, const P& b, const P& c) {
+        auto between = [](double lo, double mid, double hi) {
+            return (lo <= mid && mid <= hi) || (hi <= mid && mid <= lo);
+        };
+        return (a.second == b.second && b.second == c.second &&
+                between(a.first, b.first, c.first)) ||
+               (a.first == b.first && b.first == c.first && between(a.second, b.second, c.second));
+    };
+    // The corners in one pass: a point goes when the next one shows it lay on a side.
+    std::vector<P> p;
+    const int count = sub->getNumPoints();
+    for (int k = 0; k < count; ++k) {
+        const P q = devicePoint(sub, k, ctm);
+        if (!p.empty() && p.back() == q)
+            continue;
+        while (p.size() >= 2 && onSide(p[p.size() - 2], p.back(), q))
+            p.pop_back();
+        p.push_back(q);
+        if (p.size() > 6) // a rectangle's four corners, a closing point and one still to go
             return false;
-        count = 4;
     }
-    if (count != 4)
+    // Where the ring closes: a last point on the first, or on a side through the first.
+    for (bool changed = true; changed && p.size() > 4;) {
+        changed = true;
+        if (p.back() == p.front() || onSide(p[p.size() - 2], p.back(), p.front()))
+            p.pop_back();
+        else if (onSide(p.back(), p.front(), p[1]))
+            p.erase(p.begin());
+        else
+            changed = false;
+    }
+    if (p.size() != 4)
         return false;
-    std::pair<double, double> p[4];
-    for (int k = 0; k < 4; ++k)
-        p[k] = devicePoint(sub, k, ctm);
     // Sides 0-1 and 2-3 run one way, 1-2 and 3-0 the other.
     auto alongX = [&](int a, int b) { return p[a].second == p[b].second; };
     auto alongY = [&](int a, int b) { return p[a].first == p[b].first; };
@@ -839,7 +873,8 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
                     continue;
                 if (b.rectangle || b.thin()) {
                     const auto [x0, x1] = partPixels(b.left, b.right, pageWidthPx);
-                    const auto [y0, y1] = partPixels(b.top, b.bottom, pageHeightPx);
+                    const auto [y0, y1] = partPixels(b.top + ghostscriptShiftY,
+                                                     b.bottom + ghostscriptShiftY, pageHeightPx);
                     level.pathRects.push_back({x0, y0, x1, y1});
                 } else {
                     ClipShape own;
@@ -870,7 +905,8 @@ void XOutputDev::addPathClip(ClipLevel& level, const ::GfxPath* path, const doub
         if (boxed && anyJoint && joint.thin()) {
             if (joint.hasArea()) {
                 const auto [x0, x1] = partPixels(joint.left, joint.right, pageWidthPx);
-                const auto [y0, y1] = partPixels(joint.top, joint.bottom, pageHeightPx);
+                const auto [y0, y1] = partPixels(joint.top + ghostscriptShiftY,
+                                                 joint.bottom + ghostscriptShiftY, pageHeightPx);
                 level.pathRects.push_back({x0, y0, x1, y1});
             }
             continue;
@@ -942,9 +978,14 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
 // halves clipped apart. Sides along x or y are moved onto Ghostscript's pixels:
 // - a stroke thinner than a pixel, under a clip path, onto the one pixel Ghostscript paints for
 //   it, whatever the clip keeps there (what the clip does not keep, Ghostscript does not paint);
+// - the outline of a fill thinner than a pixel across (a band), onto the rows (columns)
+//   Ghostscript fills for the band, every pixel with a part inside it: its first side onto the
+//   first, its last onto the last, so that the outline is as thick as Ghostscript's fill;
 // - any other (a stroke of one pixel's pen, a fill's outline, a thin stroke on the page alone),
 //   only when its own row (column) has no pixel of the clip of paths along it: onto the nearest of
 //   Ghostscript's pixels for it that has one.
+//
+//     band y 54.643 ... 54.87, filled: sides round to row 55, Ghostscript fills row 54: moved
 //
 //     clip  x ... 198.72                   line x 198.72, width 0.52: column 199, none inside
 //     Ghostscript: column 198              moved to column 198
@@ -975,6 +1016,22 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
         if (curved)
             continue;
         gdi::Point* pts = pathPoints.data() + ring.start;
+        // A fill's band: Ghostscript's rows (columns) for it, first and last, on either axis.
+        std::optional<std::pair<int, int>> bandRows, bandColumns;
+        if (!width) {
+            SubpathBox box;
+            if (subpathBox(sub, ctm, box) && box.hasArea()) {
+                auto rows = [](double lo, double hi, int size) {
+                    const auto [first, end] = partPixels(lo, hi, size);
+                    return std::pair{first, std::max(first, end - 1)};
+                };
+                if (box.bottom - box.top < 1)
+                    bandRows = rows(box.top + ghostscriptShiftY, box.bottom + ghostscriptShiftY,
+                                    pageHeightPx);
+                if (box.right - box.left < 1)
+                    bandColumns = rows(box.left, box.right, pageWidthPx);
+            }
+        }
         for (int k = 0; k + 1 < count; ++k) {
             const auto [ax, ay] = devicePoint(sub, k, ctm);
             const auto [bx, by] = devicePoint(sub, k + 1, ctm);
@@ -993,9 +1050,20 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
                 else
                     p.x = q.x = c;
             };
+            const std::optional<std::pair<int, int>>& band = along ? bandRows : bandColumns;
+            if (band) {
+                // The row the side lies in, kept within the band's: its last side on a pixel's
+                // side goes onto the row above, the band's last.
+                const double g = ghostscriptGrid(along ? v + ghostscriptShiftY : v);
+                const int c =
+                    std::clamp(static_cast<int>(std::floor(g)), band->first, band->second);
+                if (c >= at - 1 && c <= at + 1)
+                    moveTo(c);
+                continue;
+            }
             // Ghostscript's pixels lie within one of the line's own, unless the point was clamped
             // (far beyond the page): the line then stays where it was clamped.
-            const auto [first, last] = ghostscriptPixels(v, width);
+            const auto [first, last] = ghostscriptPixels(along ? v + ghostscriptShiftY : v, width);
             if (first < at - 1 || last > at + 1)
                 continue;
             if (thinUnderClip) {

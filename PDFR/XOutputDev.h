@@ -144,7 +144,7 @@ public:
         std::vector<ClipShape> pathShapes; // the clip of paths: the union of these
         std::vector<gdi::Rect> pathRects;  // and of these
         std::optional<gdi::Region> clip, pathClip;
-        int unmade = 0; // levels from this one down whose regions are not both made
+        int unmade = 0;       // levels from this one down whose regions are not both made
         bool clipped = false; // a clip path's level; the page's own is not
     };
     // A clip path over this many unmade ones is made at once, so that the chain of levels a
@@ -197,6 +197,11 @@ protected:
     static gdi::COLORREF strokeColorRef(GfxState* state);
 
     int curveFlatness = 0;
+    // Where Ghostscript's raster lies below ours, in pixels (-0.5 ... 0.5): its rows are laid
+    // from the page's bottom edge, ours from the top, so a page whose height is not a whole
+    // number of pixels puts the page a fraction apart on them. Its pixel rules (ghostscriptGrid)
+    // read device y coordinates moved by this.
+    double ghostscriptShiftY = 0;
     // The clip in force; saved clips, the newest last. Text and pictures are clipped by its
     // clipRegion(), strokes and fills by its pathClipRegion().
     std::shared_ptr<ClipLevel> curClip;

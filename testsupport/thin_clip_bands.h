@@ -70,6 +70,16 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
     {"clip rectangles whose top and bottom edges lie at tenths", 9, probe_line::column, 120, 10, 0},
     {"frames stroked on their clip box: left and right sides", 10, probe_line::row, 197, 10, 0},
     {"frames stroked on their clip box: top and bottom sides", 11, probe_line::column, 55, 9, 0},
+    // Pages whose height is not a whole number of pixels: Ghostscript's rows lie a fraction
+    // below ours.
+    {"thin lines on a page 252.5 points high", 12, probe_line::column, 120, 10, 0},
+    {"bands filled and stroked on a page 252.5 points high", 13, probe_line::column, 120, 10, 0},
+    {"thin lines on a page as high as A4", 14, probe_line::column, 120, 10, 0},
+    {"bands filled and stroked on a page as high as A4", 15, probe_line::column, 120, 10, 0},
+    {"thin lines across a page turned a quarter, 252.5 points high as shown", 16,
+     probe_line::column, 120, 10, 0},
+    {"clip rectangles with points on their sides, edges at tenths", 17, probe_line::row, 126, 10,
+     0},
 };
 
 // The probe's pixel at `dpi` dots per inch.
