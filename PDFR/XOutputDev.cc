@@ -188,15 +188,28 @@ gdi::COLORREF XOutputDev::strokeColorRef(GfxState* state)
 
 void XOutputDev::startPage(int, GfxState* state)
 {
-    // Ghostscript's raster has as many rows as ours (the page's height rounded), but it lays the
-    // page's bottom edge on the raster's last pixel side where ours lays the top edge on the
-    // first: on a page whose height is not a whole number of pixels its rows lie that fraction
-    // lower on the page than ours.
+    // Ghostscript lays the page's bottom edge on the last pixel side of its raster, ours lays the
+    // top edge on the first: on a page whose height is not a whole number of pixels its rows lie
+    // that fraction lower on the page than ours. Its raster's height is the page's height in
+    // points, kept as a float, times the resolution over 72, rounded; mostly ours too, but a page
+    // 842.04 points high at 100 dpi (1169.49997 rows there) has a row fewer than ours.
     //
     //     page 100.5 px high: our line at y 69.9 is Ghostscript's 70.4, painted on row 70
-    const double exact = state ? state->getPageHeight() : pageHeightPx;
-    ghostscriptShiftY =
-        std::isfinite(exact) && std::fabs(pageHeightPx - exact) < 1 ? pageHeightPx - exact : 0;
+    ghostscriptShiftY = 0;
+    if (state) {
+        const int turn = ((state->getRotate() % 360) + 360) % 360;
+        const double points = turn == 90 || turn == 270 ? state->getX2() - state->getX1()
+                                                        : state->getY2() - state->getY1();
+        // The page's default matrix: pixels per point, whichever way the page turns.
+        const double* m = state->getCTM();
+        const double dpi = std::hypot(m[0], m[1]) * 72;
+        const double rows = std::floor(static_cast<double>(static_cast<float>(std::fabs(points))) *
+                                           static_cast<double>(static_cast<float>(dpi)) / 72.0 +
+                                       0.5);
+        const double shift = rows - state->getPageHeight();
+        if (std::isfinite(shift) && std::fabs(shift) < 1)
+            ghostscriptShiftY = shift;
+    }
     clipStack.clear();
     curveFlatness = 0;
     regionsMade = 0;

@@ -80,6 +80,8 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
      probe_line::column, 120, 10, 0},
     {"clip rectangles with points on their sides, edges at tenths", 17, probe_line::row, 126, 10,
      0},
+    {"thin lines on a page 842.04 points high (a row fewer at 100 dpi in Ghostscript)", 18,
+     probe_line::column, 120, 10, 0},
 };
 
 // The probe's pixel at `dpi` dots per inch.
