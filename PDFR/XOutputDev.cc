@@ -1029,6 +1029,10 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
         if (curved)
             continue;
         gdi::Point* pts = pathPoints.data() + ring.start;
+        // A closed ring's last point is its first: a side moved at either end moves both.
+        const gdi::Point firstBefore = pts[0];
+        gdi::Point& last = pts[ring.length - 1];
+        const bool closed = ring.length > 2 && last.x == firstBefore.x && last.y == firstBefore.y;
         // A fill's band: Ghostscript's rows (columns) for it, first and last, on either axis.
         std::optional<std::pair<int, int>> bandRows, bandColumns;
         if (!width) {
@@ -1098,6 +1102,11 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
                     moveTo(c);
                     break;
                 }
+        }
+        if (closed) {
+            gdi::Point& first = pts[0];
+            first.x = last.x = first.x != firstBefore.x ? first.x : last.x;
+            first.y = last.y = first.y != firstBefore.y ? first.y : last.y;
         }
     }
 }

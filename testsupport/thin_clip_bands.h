@@ -82,6 +82,8 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
      0},
     {"thin lines on a page 842.04 points high (a row fewer at 100 dpi in Ghostscript)", 18,
      probe_line::column, 120, 10, 0},
+    {"table borders filled and stroked with a pen of width 0, at their first column", 19,
+     probe_line::column, 104.3, 10, 0},
 };
 
 // The probe's pixel at `dpi` dots per inch.
