@@ -14,11 +14,11 @@
 #include <GfxState.h>
 
 #include "PDFR/CBmpProc.h"
-#include "PDFR/boxes_apart.h"
 #include "PDFR/GfxFont.h"
 #include "PDFR/GfxState.h"
 #include "PDFR/GlobalParams.h"
 #include "PDFR/MarkedContent.h"
+#include "PDFR/boxes_apart.h"
 #include "PDFR/pdf_uline_processor.h"
 #include "TK/tk_log.h"
 
@@ -467,9 +467,7 @@ int XOutputDev::XDrawLines(GfxState*,
 {
     tk_log(1, "XDrawLines");
     ClipScope scope(clipRgn);
-    for (int i = 0; i + 1 < n; ++i)
-        g_page_bitmap.DrawLines(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, width, style,
-                                color);
+    g_page_bitmap.DrawPolyline(pts, n, width, style, color);
     return 0;
 }
 
