@@ -248,6 +248,19 @@ void CBmpProc::DrawLines(int x0, int y0, int x1, int y1, int width, int style, g
     m_hBitmap.line(x0, y0, x1, y1, width, style, color, m_hClipRgn);
 }
 
+void CBmpProc::DrawPolyline(
+    const gdi::Point* points, int count, int width, int style, gdi::COLORREF color)
+{
+    if (!points)
+        return;
+    for (int i = 0; i + 1 < count; ++i) {
+        tk_log(1, "CBmpProc::DrawLines(x0=%d,y0=%d,x1=%d,y1=%d)", points[i].x, points[i].y,
+               points[i + 1].x, points[i + 1].y);
+        tk_log(1, "color=%08X, width=%d", color, width);
+    }
+    m_hBitmap.polyline(points, count, width, style, color, m_hClipRgn);
+}
+
 void CBmpProc::FillPolygon(const gdi::Point* points,
                            int count,
                            int /*unused*/,

@@ -47,6 +47,11 @@ public:
     int FillRect(gdi::COLORREF color, const gdi::Rect* rect = nullptr);
     // One segment with a geometric pen: style 0 solid, 1 dashed; flat ends, mitre joins.
     void DrawLines(int x0, int y0, int x1, int y1, int width, int style, gdi::COLORREF color);
+    // The segments between consecutive points (0-1, 1-2, ..., count-2 to count-1), each drawn
+    // and traced as DrawLines draws it (no joins; a dashed pattern starts again at each), under
+    // one clip set for them all.
+    void
+    DrawPolyline(const gdi::Point* points, int count, int width, int style, gdi::COLORREF color);
     // Fills one polygon (fill mode 1 alternate, 2 winding); no outline. `unused` is ignored and
     // `width` only traced.
     void FillPolygon(const gdi::Point* points,
@@ -128,8 +133,8 @@ public:
     // The format in which pixels are read and written; none when empty. The Word converter reads
     // the picture size from bmiHeader.biWidth and biHeight.
     std::unique_ptr<gdi::BitmapInfo> m_pBitmapInfo;
-    // When set, DrawLines, FillPolygon, DrawText and DrawImage draw only inside it. The region
-    // belongs to the caller, which sets it just before a call and clears it just after.
+    // When set, DrawLines, DrawPolyline, FillPolygon, DrawText and DrawImage draw only inside it.
+    // The region belongs to the caller, which sets it just before a call and clears it just after.
     const gdi::Region* m_hClipRgn = nullptr;
 
 private:

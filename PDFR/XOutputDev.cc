@@ -489,9 +489,7 @@ int XOutputDev::XDrawLines(GfxState*,
 {
     tk_log(1, "XDrawLines");
     ClipScope scope(clipRgn);
-    for (int i = 0; i + 1 < n; ++i)
-        g_page_bitmap.DrawLines(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, width, style,
-                                color);
+    g_page_bitmap.DrawPolyline(pts, n, width, style, color);
     return 0;
 }
 

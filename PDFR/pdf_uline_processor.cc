@@ -90,9 +90,7 @@ void pdf_uline_processor::write_line()
     const gdi::Region* saved_clip = g_page_bitmap.m_hClipRgn;
     g_page_bitmap.m_hClipRgn = r.clip ? &*r.clip : nullptr;
     const int n = std::min<std::int64_t>(r.count, std::int64_t(r.points.size()));
-    for (int i = 0; i + 1 < n; ++i)
-        g_page_bitmap.DrawLines(r.points[i].x, r.points[i].y, r.points[i + 1].x, r.points[i + 1].y,
-                                r.pen_width, r.pen_style, r.color);
+    g_page_bitmap.DrawPolyline(r.points.data(), n, r.pen_width, r.pen_style, r.color);
     if (r.fill_mode != 0)
         g_page_bitmap.FillPolygon(r.points.data(), n, 0, r.fill_mode, 1, r.color);
     g_page_bitmap.m_hClipRgn = saved_clip;

@@ -248,6 +248,13 @@ public:
     // (below 1 counts as 1), style kPenSolid or kPenDash. A zero-length line paints nothing.
     void
     line(int x0, int y0, int x1, int y1, int width, int style, COLORREF color, const Region* clip);
+    // The lines between consecutive points (0-1, 1-2, ..., count-2 to count-1), each painted
+    // exactly as `line` paints it alone: its own flat ends, no join with its neighbours (unlike
+    // GDI's Polyline), a dashed pen's pattern starting again at its first point. They share one
+    // painter and one clip: Qt sets a clip up at a cost that grows with its rectangles times its
+    // rows, which a polyline pays once, and for the part of the clip within its reach only.
+    void polyline(
+        const Point* points, int count, int width, int style, COLORREF color, const Region* clip);
     // FillRgn with a solid colour under an optional clip.
     void fill_region(const Region& region, COLORREF color, const Region* clip);
     // TextOutW with baseline alignment and a transparent background.

@@ -1,11 +1,13 @@
 // Surfaces of the GDI stand-in: a 32-bit QImage (Format_RGB32 holds the bytes of a 32-bit
 // Windows bitmap: blue, green, red, unused) and the drawing operations on it.
 #include <QColor>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -40,12 +42,101 @@ QString to_qstring(std::u16string_view text)
 // GDI's geometric PS_DASH: a dash of 3 pen widths, a gap of 1.
 const QList<qreal> kDashPattern = {3, 1};
 
-// The painter of one call: aliased geometry, the clip region when given.
-void prepare(QPainter& p, const Region* clip)
+// The pixels of the image within left <= x < right, top <= y < bottom (device units, rounded
+// outwards); empty when none are.
+QRect pixels_within(double left, double top, double right, double bottom, const QImage& image)
 {
+    const double l = std::max(std::floor(left), 0.0), t = std::max(std::floor(top), 0.0);
+    const double r = std::min(std::ceil(right), double(image.width()));
+    const double b = std::min(std::ceil(bottom), double(image.height()));
+    if (!(r > l && b > t)) // NaN too
+        return QRect();
+    return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
+// Begins the painter of one call: aliased geometry and, under a clip, the part of the clip within
+// `reach`, the pixels the call can paint. Qt sets a clip region up with a list of spans of its
+// rows times its rectangles, once a painter: 4,800 squares over a page cost 3 ms, the few around
+// one short line 20 us. Nothing beyond the reach is painted, so the pixels are those of the
+// whole clip. False, with nothing begun, when no pixel of the clip lies within reach.
+bool begin_painter(QPainter& p, QImage& image, const Region* clip, const QRect& reach)
+{
+    QRegion cut;
+    if (clip) {
+        cut = clip->qt().intersected(reach);
+        if (cut.isEmpty())
+            return false;
+    }
+    if (!p.begin(&image))
+        return false;
     p.setRenderHint(QPainter::Antialiasing, false);
     if (clip)
-        p.setClipRegion(clip->qt());
+        p.setClipRegion(cut);
+    return true;
+}
+
+// The pen of `line` and `polyline`: a geometric pen `width` pixels wide (below 1 counts as 1),
+// flat ends, mitre joins, GDI's dash pattern for kPenDash.
+void set_segment_pen(QPainterPathStroker& stroker, int width, int style)
+{
+    stroker.setWidth(std::max(width, 1));
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    if (style == kPenDash)
+        stroker.setDashPattern(kDashPattern);
+}
+
+// The area one segment of the pen paints, to be filled with the winding rule; the segment has
+// a length. The line covers the pixels whose centres lie in its pen rectangle. The rectangle
+// starts half a pixel before the centre of the first pixel and ends half a pixel before the
+// centre of the last, so that, as in GDI, the last pixel of a line is not drawn:
+//
+//     x0        x1             a 1-pixel line (x0, y) to (x1, y) paints x0 ... x1 - 1
+//     [#][#][#][ ]
+QPainterPath segment_outline(const QPainterPathStroker& pen, int x0, int y0, int x1, int y1)
+{
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
+    const double length = std::hypot(dx, dy);
+    const double ux = dx / length, uy = dy / length;
+    QPainterPath path(QPointF(x0 + 0.5 - 0.5 * ux, y0 + 0.5 - 0.5 * uy));
+    path.lineTo(QPointF(x1 + 0.5 - 0.5 * ux, y1 + 0.5 - 0.5 * uy));
+    QPainterPath outline = pen.createStroke(path);
+    outline.setFillRule(Qt::WindingFill);
+    return outline;
+}
+
+// The pixels of the image that lines of the pen between the points can paint: the points' box
+// widened by half the pen and by the half-pixel shift of segment_outline, with a pixel to spare.
+QRect reach_of(const Point* points, int count, int width, const QImage& image)
+{
+    std::int64_t left = points[0].x, right = left, top = points[0].y, bottom = top;
+    for (int i = 1; i < count; ++i) {
+        left = std::min<std::int64_t>(left, points[i].x);
+        right = std::max<std::int64_t>(right, points[i].x);
+        top = std::min<std::int64_t>(top, points[i].y);
+        bottom = std::max<std::int64_t>(bottom, points[i].y);
+    }
+    const double margin = std::max(width, 1) / 2 + 2;
+    return pixels_within(double(left) - margin, double(top) - margin, double(right) + 1 + margin,
+                         double(bottom) + 1 + margin, image);
+}
+
+// The pixels of the image that text drawn within `box` (device units) can paint, with `margin`
+// pixels to spare on every side.
+QRect reach_of(const QRectF& box, double margin, const QImage& image)
+{
+    return pixels_within(box.left() - margin, box.top() - margin, box.right() + margin,
+                         box.bottom() + margin, image);
+}
+
+// Where text is drawn: its baseline origin at (x, y), turned by the font's escapement.
+QTransform text_placement(int x, int y, const Font& font)
+{
+    QTransform t;
+    t.translate(x, y);
+    if (font.logfont().lfEscapement != 0)
+        t.rotate(-font.logfont().lfEscapement / 10.0);
+    return t;
 }
 
 } // namespace
@@ -121,35 +212,36 @@ void Surface::fill_rect(const Rect& rect, COLORREF color)
     }
 }
 
-// The line covers the pixels whose centres lie in its pen rectangle. The rectangle starts half a
-// pixel before the centre of the first pixel and ends half a pixel before the centre of the last,
-// so that, as in GDI, the last pixel of a line is not drawn:
-//
-//     x0        x1             a 1-pixel line (x0, y) to (x1, y) paints x0 ... x1 - 1
-//     [#][#][#][ ]
 void Surface::line(
     int x0, int y0, int x1, int y1, int width, int style, COLORREF color, const Region* clip)
 {
-    if (!image_ || (x0 == x1 && y0 == y1) || (clip && clip->empty()))
+    const Point ends[] = {{x0, y0}, {x1, y1}};
+    polyline(ends, 2, width, style, color, clip);
+}
+
+// Each segment's outline is filled on its own: outlines joined into one path would be filled with
+// one winding count, and where two segments of opposite direction overlap their counts would
+// cancel. An opaque fill of one colour paints the same pixels whatever came before it, so only
+// the painter and its clip are shared.
+void Surface::polyline(
+    const Point* points, int count, int width, int style, COLORREF color, const Region* clip)
+{
+    if (!image_ || !points || count < 2 || (clip && clip->empty()))
         return;
-    const double dx = double(x1) - x0, dy = double(y1) - y0;
-    const double length = std::hypot(dx, dy);
-    const double ux = dx / length, uy = dy / length;
-    QPainterPath path(QPointF(x0 + 0.5 - 0.5 * ux, y0 + 0.5 - 0.5 * uy));
-    path.lineTo(QPointF(x1 + 0.5 - 0.5 * ux, y1 + 0.5 - 0.5 * uy));
-
-    QPainterPathStroker stroker;
-    stroker.setWidth(std::max(width, 1));
-    stroker.setCapStyle(Qt::FlatCap);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    if (style == kPenDash)
-        stroker.setDashPattern(kDashPattern);
-    QPainterPath outline = stroker.createStroke(path);
-    outline.setFillRule(Qt::WindingFill);
-
-    QPainter p(image_.get());
-    prepare(p, clip);
-    p.fillPath(outline, qcolor(color));
+    QPainterPathStroker pen;
+    set_segment_pen(pen, width, style);
+    const QColor fill = qcolor(color);
+    QPainter p; // begun by the first segment with a length
+    for (int i = 0; i + 1 < count; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[i + 1];
+        if (a.x == b.x && a.y == b.y)
+            continue;
+        if (!p.isActive() &&
+            !begin_painter(p, *image_, clip, reach_of(points, count, width, *image_)))
+            return;
+        p.fillPath(segment_outline(pen, a.x, a.y, b.x, b.y), fill);
+    }
 }
 
 void Surface::fill_region(const Region& region, COLORREF color, const Region* clip)
@@ -172,14 +264,18 @@ void Surface::text_out(
 {
     if (!image_ || text.empty() || (clip && clip->empty()))
         return;
-    QPainter p(image_.get());
-    prepare(p, clip);
+    const QString string = to_qstring(text);
+    const QTransform placement = text_placement(x, y, font);
+    // The metrics' box covers every pixel the glyphs paint; an em to spare.
+    const QRectF box =
+        placement.mapRect(QFontMetricsF(font.qt(), image_.get()).boundingRect(string));
+    QPainter p;
+    if (!begin_painter(p, *image_, clip, reach_of(box, font.pixel_size() + 2, *image_)))
+        return;
     p.setFont(font.qt());
     p.setPen(qcolor(color));
-    p.translate(x, y);
-    if (font.logfont().lfEscapement != 0)
-        p.rotate(-font.logfont().lfEscapement / 10.0);
-    p.drawText(QPointF(0, 0), to_qstring(text));
+    p.setTransform(placement);
+    p.drawText(QPointF(0, 0), string);
 }
 
 void Surface::text_path(int x,
@@ -195,15 +291,17 @@ void Surface::text_path(int x,
         return;
     QPainterPath path;
     path.addText(QPointF(0, 0), font.qt(), to_qstring(text));
-    QPainter p(image_.get());
-    prepare(p, clip);
-    p.translate(x, y);
-    if (font.logfont().lfEscapement != 0)
-        p.rotate(-font.logfont().lfEscapement / 10.0);
+    const QTransform placement = text_placement(x, y, font);
+    // The outline's mitres reach at most twice the pen's width beyond the path.
+    const int pen = std::max(pen_width, 1);
+    QPainter p;
+    if (!begin_painter(p, *image_, clip,
+                       reach_of(placement.mapRect(path.controlPointRect()), 2 * pen + 2, *image_)))
+        return;
+    p.setTransform(placement);
     p.setBrush(brush.hatch_horizontal ? QBrush(qcolor(brush.color), Qt::HorPattern)
                                       : QBrush(qcolor(brush.color)));
-    p.setPen(
-        QPen(qcolor(pen_color), std::max(pen_width, 1), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setPen(QPen(qcolor(pen_color), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(path);
 }
 

@@ -1,7 +1,9 @@
-// Drawing on the GDI stand-in: lines, regions, blits and the halftone stretch, probed pixel by
-// pixel on real surfaces.
+// Drawing on the GDI stand-in: lines and polylines, regions, blits and the halftone stretch, probed
+// pixel by pixel on real surfaces.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,185 @@ TEST(GdiSurface, LineKeepsInsideItsClip)
     const gdi::Region none;
     s.line(0, 12, 20, 12, 1, 0, kBlack, &none);
     EXPECT_EQ(row_of(s, 12, 0, 20), std::string(20, '.')) << "an empty clip shows nothing";
+}
+
+// A polyline shares one painter and one clip among its segments, and paints exactly what its
+// segments drawn one by one with `line` paint: no joins at the turns (a mitre of the wide pen
+// would add corner pixels), each dash pattern starting again at its segment's first point, no
+// winding shared between segments that run back over one another, the clip cutting each alike.
+TEST(GdiSurface, PolylinePaintsItsSegmentsOneByOne)
+{
+    // Turns of every kind, a segment back over the one before it, segments shorter than a dash
+    // and a zero-length one in the middle; short polylines whose pen reaches beyond their points
+    // on every side; polylines partly beyond the surface.
+    const std::vector<gdi::Point> turns = {
+        {4, 6},   {70, 6},  {70, 40}, {10, 40}, {60, 40}, {20, 70}, {20, 70}, {75, 75},
+        {76, 77}, {77, 75}, {5, 76},  {40, 10}, {42, 12}, {44, 10}, {50, 66}, {8, 20}};
+    const std::vector<gdi::Point> beyond = {{-9, 50}, {30, 95}, {96, 58}, {60, -7}};
+    const std::vector<std::vector<gdi::Point>> polylines = {turns,
+                                                            {{10, 24}, {40, 24}, {40, 25}},
+                                                            {{51, 30}, {51, 12}, {52, 12}},
+                                                            {{60, 62}, {70, 52}, {74, 56}},
+                                                            beyond,
+                                                            {{3, 78}, {-4, 78}}};
+    // A checkerboard of 3-pixel squares, 169 rectangles.
+    gdi::Region squares;
+    for (int y = 0; y < 78; y += 6)
+        for (int x = 0; x < 78; x += 6)
+            squares = squares.united(
+                gdi::Region::rectangle(x + (y / 6 % 2) * 3, y, x + (y / 6 % 2) * 3 + 3, y + 3));
+    const gdi::Point triangle[] = {{2, 2}, {78, 30}, {25, 78}};
+    const struct
+    {
+        const char* what;
+        std::optional<gdi::Region> clip;
+    } clips[] = {
+        {"no clip", std::nullopt},
+        {"one rectangle", gdi::Region::rectangle(12, 8, 66, 72)},
+        {"many rectangles", squares},
+        {"polygon", gdi::Region::polygon(triangle, 3, gdi::kAlternate)},
+    };
+    for (const auto& c : clips)
+        for (int style : {gdi::kPenSolid, gdi::kPenDash})
+            for (int width : {1, 3}) {
+                const gdi::Region* clip = c.clip ? &*c.clip : nullptr;
+                gdi::Surface one_by_one = white_surface(80, 80);
+                gdi::Surface together = white_surface(80, 80);
+                for (const std::vector<gdi::Point>& points : polylines) {
+                    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+                        one_by_one.line(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
+                                        width, style, kRed, clip);
+                    together.polyline(points.data(), int(points.size()), width, style, kRed, clip);
+                }
+                int painted = 0, differ = 0;
+                for (int y = 0; y < 80; ++y)
+                    for (int x = 0; x < 80; ++x) {
+                        painted += one_by_one.pixel(x, y) == kRed;
+                        differ += together.pixel(x, y) != one_by_one.pixel(x, y);
+                    }
+                const std::string what = std::string(c.what) + (style ? ", dashed" : ", solid") +
+                                         ", width " + std::to_string(width);
+                EXPECT_GT(painted, 20) << what;
+                EXPECT_EQ(differ, 0) << what;
+            }
+}
+
+// Each painter is clipped to the part of the clip within the reach of what it draws: the pixels
+// a drawing paints under a clip are exactly those it paints unclipped that the clip keeps, for
+// wide pens, dashes, glyphs that overhang their advance, turned text and thick text outlines.
+TEST(GdiSurface, ClippedDrawingKeepsItsUnclippedPixelsInsideTheClip)
+{
+    gdi::LogFont lf;
+    lf.lfHeight = -22;
+    lf.lfItalic = 1;
+    lf.lfFaceName = "DejaVu Serif";
+    std::unique_ptr<gdi::Font> upright = gdi::Font::create(lf);
+    lf.lfEscapement = lf.lfOrientation = 900;
+    std::unique_ptr<gdi::Font> turned = gdi::Font::create(lf);
+    lf.lfEscapement = lf.lfOrientation = 3170;
+    std::unique_ptr<gdi::Font> slanted = gdi::Font::create(lf);
+    ASSERT_TRUE(upright && turned && slanted);
+    static const gdi::Point zigzag[] = {{6, 70}, {20, 52}, {34, 70}, {48, 52}, {62, 70}, {62, 56}};
+    static const gdi::Point stub[] = {{2, 24}, {20, 24}};
+    static const std::u16string_view word = u"fjWy";
+    const struct
+    {
+        const char* what;
+        void (*draw)(gdi::Surface&, const gdi::Region*, const gdi::Font&);
+        const gdi::Font* font;
+    } drawings[] = {
+        {"polyline of a 3-pixel pen",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font&) {
+             s.polyline(zigzag, 6, 3, gdi::kPenSolid, kRed, clip);
+         },
+         upright.get()},
+        {"dashed polyline",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font&) {
+             s.polyline(zigzag, 6, 1, gdi::kPenDash, kRed, clip);
+         },
+         upright.get()},
+        {"short wide line",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font&) {
+             s.polyline(stub, 2, 5, gdi::kPenSolid, kRed, clip);
+         },
+         upright.get()},
+        {"italic text",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font& f) {
+             s.text_out(8, 40, word, f, kRed, clip);
+         },
+         upright.get()},
+        {"text turned upwards",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font& f) {
+             s.text_out(40, 70, word, f, kRed, clip);
+         },
+         turned.get()},
+        {"text turned by 43 degrees",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font& f) {
+             s.text_out(10, 12, word, f, kRed, clip);
+         },
+         slanted.get()},
+        {"text outline of a 2-pixel pen, hatched",
+         [](gdi::Surface& s, const gdi::Region* clip, const gdi::Font& f) {
+             s.text_path(8, 40, word, f, {kBlack, true}, kRed, 2, clip);
+         },
+         upright.get()},
+    };
+    // Squares of 2 pixels at a pitch of 3: every drawing has pixels on either side of the clip.
+    gdi::Region squares;
+    for (int y = 0; y < 80; y += 3)
+        for (int x = 0; x < 80; x += 3)
+            squares = squares.united(gdi::Region::rectangle(x, y, x + 2, y + 2));
+    const gdi::Point triangle[] = {{0, 0}, {80, 20}, {20, 80}};
+    const struct
+    {
+        const char* what;
+        gdi::Region clip;
+    } clips[] = {
+        {"one rectangle", gdi::Region::rectangle(14, 22, 50, 64)},
+        {"many rectangles", squares},
+        {"polygon", gdi::Region::polygon(triangle, 3, gdi::kWinding)},
+    };
+    for (const auto& d : drawings) {
+        gdi::Surface unclipped = white_surface(80, 80);
+        d.draw(unclipped, nullptr, *d.font);
+        for (const auto& c : clips) {
+            gdi::Surface clipped = white_surface(80, 80);
+            d.draw(clipped, &c.clip, *d.font);
+            int kept = 0, cut = 0, differ = 0;
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const bool inside = c.clip.contains(x, y);
+                    const bool painted = unclipped.pixel(x, y) != kWhite;
+                    kept += inside && painted;
+                    cut += !inside && painted;
+                    differ += clipped.pixel(x, y) != (inside ? unclipped.pixel(x, y) : kWhite);
+                }
+            EXPECT_GT(kept, 0) << d.what << ", " << c.what;
+            EXPECT_GT(cut, 0) << d.what << ", " << c.what;
+            EXPECT_EQ(differ, 0) << d.what << ", " << c.what;
+        }
+    }
+}
+
+TEST(GdiSurface, PolylineOfTooFewPointsOrNoLengthPaintsNothing)
+{
+    const gdi::Point dot[] = {{5, 5}, {5, 5}, {5, 5}};
+    const gdi::Point line[] = {{2, 5}, {9, 5}};
+    const struct
+    {
+        const char* what;
+        const gdi::Point* points;
+        int count;
+    } cases[] = {{"no points", nullptr, 2},
+                 {"one point", line, 1},
+                 {"only zero-length segments", dot, 3},
+                 {"a negative count", line, -2}};
+    for (const auto& c : cases) {
+        gdi::Surface s = white_surface(12, 12);
+        s.polyline(c.points, c.count, 3, gdi::kPenSolid, kRed, nullptr);
+        for (int y = 0; y < 12; ++y)
+            EXPECT_EQ(row_of(s, y, 0, 12), std::string(12, '.')) << c.what << ", row " << y;
+    }
 }
 
 // A five-pointed star drawn in one stroke: its centre pentagon is inside twice.
