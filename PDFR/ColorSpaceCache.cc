@@ -1,5 +1,11 @@
 #include "PDFR/ColorSpaceCache.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
 #include "PDFR/pdf_function_check.h"
 
 #include <Object.h> // before Array.h, whose inline uses need it first
@@ -106,15 +112,11 @@ Object withoutProfiles(const Object& space, XRef* xref, int level)
     return Object(arr);
 }
 
-// Poppler's parse of a resolved colour space, unless it is too deeply nested for the
-// dependency's recursive parsers or expands beyond kMaxExpandedObjects (then it cannot be read).
-// The check comes first: the copy without profiles expands references as Poppler does, and is
-// made only of a space whose expansion is within the bound.
+// Poppler's parse of a resolved colour space that has passed safe_for_parsers: the copy without
+// profiles expands references as Poppler does, and is made only of a space within the budget.
 std::unique_ptr<GfxColorSpace>
-parseChecked(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache::Use use)
+parseResolved(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache::Use use)
 {
-    if (!safe_for_parsers(resolved, xref))
-        return nullptr;
     if (use == ColorSpaceCache::Use::Checks) {
         Object bare = withoutProfiles(resolved, xref, 0);
         return std::unique_ptr<GfxColorSpace>(
@@ -124,44 +126,194 @@ parseChecked(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache::
         GfxColorSpace::parse(nullptr, &resolved, nullptr, helper));
 }
 
-} // namespace
-
-ColorSpaceCache::ColorSpaceCache() = default;
-ColorSpaceCache::~ColorSpaceCache() = default;
-
-std::unique_ptr<GfxColorSpace> ColorSpaceCache::cached(
-    Parses& parses, Map& map, Key key, Object& resolved, XRef* xref, ::GfxState* helper, Use use)
+// The key of an entry as written: its reference, or its content; none when it has neither.
+std::optional<std::string> entryKey(const Object& entry)
 {
-    auto it = map.find(key);
-    if (it == map.end()) {
-        ++parses.parses;
-        it = map.emplace(key, parseChecked(resolved, xref, helper, use)).first;
-    }
-    if (!it->second)
-        return nullptr;
-    return std::unique_ptr<GfxColorSpace>(it->second->copy());
+    if (entry.isRef())
+        return "R" + std::to_string(entry.getRefNum()) + "." + std::to_string(entry.getRefGen());
+    std::optional<std::string> content = ColorSpaceCache::contentKey(entry);
+    if (content)
+        content->insert(0, 1, 'C');
+    return content;
 }
 
-std::unique_ptr<GfxColorSpace>
+// Appends a length-prefixed text: "5:Hello".
+void appendText(std::string& key, const char* text, std::size_t length)
+{
+    key += std::to_string(length);
+    key += ':';
+    key.append(text, length);
+}
+
+bool appendContent(const Object& obj, std::string& key, int depth)
+{
+    if (depth > kMaxObjectNesting)
+        return false;
+    switch (obj.getType()) {
+    case objBool:
+        key += obj.getBool() ? 't' : 'f';
+        return true;
+    case objInt:
+        key += 'i' + std::to_string(obj.getInt()) + ';';
+        return true;
+    case objInt64:
+        key += 'l' + std::to_string(obj.getInt64()) + ';';
+        return true;
+    case objReal: {
+        // Every bit of the value: two reals share a key only when they are the same number.
+        char text[40];
+        std::snprintf(text, sizeof text, "r%a;", obj.getReal());
+        key += text;
+        return true;
+    }
+    case objString:
+    case objHexString: {
+        const GooString* text = obj.isString() ? obj.getString() : obj.getHexString();
+        key += obj.isString() ? '(' : '<';
+        appendText(key, text->c_str(), text->getLength());
+        return true;
+    }
+    case objName:
+        key += '/';
+        appendText(key, obj.getName(), std::strlen(obj.getName()));
+        return true;
+    case objNull:
+        key += 'n';
+        return true;
+    case objRef:
+        key += 'R' + std::to_string(obj.getRefNum()) + '.' + std::to_string(obj.getRefGen()) + ';';
+        return true;
+    case objArray:
+        key += '[';
+        for (int i = 0; i < obj.arrayGetLength(); ++i)
+            if (!appendContent(obj.arrayGetNF(i), key, depth + 1))
+                return false;
+        key += ']';
+        return true;
+    case objDict:
+        key += '{';
+        for (int i = 0; i < obj.dictGetLength(); ++i) {
+            const char* name = obj.dictGetKey(i);
+            appendText(key, name, std::strlen(name));
+            if (!appendContent(obj.dictGetValNF(i), key, depth + 1))
+                return false;
+        }
+        key += '}';
+        return true;
+    default: // a stream has no content of its own to compare; others are no objects of a file
+        return false;
+    }
+}
+
+} // namespace
+
+ColorSpaceCache::ColorSpaceCache(long long maxLiveWeight)
+    : maxLive(maxLiveWeight), live(std::make_shared<Live>())
+{
+}
+ColorSpaceCache::~ColorSpaceCache() = default;
+
+std::optional<std::string> ColorSpaceCache::contentKey(const Object& obj)
+{
+    std::string key;
+    if (!appendContent(obj, key, 0))
+        return std::nullopt;
+    return key;
+}
+
+template <class T>
+std::shared_ptr<T> ColorSpaceCache::tracked(std::unique_ptr<T> parsed, long long weight)
+{
+    live->weight += weight;
+    return std::shared_ptr<T>(parsed.release(), [held = live, weight](T* p) {
+        held->weight -= weight;
+        delete p;
+    });
+}
+
+bool ColorSpaceCache::makeRoom(long long weight)
+{
+    while (live->weight + weight > maxLive) {
+        // The result used least recently, of every kind; failures weigh nothing and stay.
+        std::uint64_t oldest = UINT64_MAX;
+        std::map<std::string, SpaceEntry>* spaceMap = nullptr;
+        std::string key;
+        for (Spaces* spaces : {&drawing, &checks})
+            for (const auto& [k, entry] : spaces->entries)
+                if (entry.space && entry.lastUse < oldest) {
+                    oldest = entry.lastUse;
+                    spaceMap = &spaces->entries;
+                    key = k;
+                }
+        bool shading = false;
+        for (const auto& [k, entry] : shadings.entries)
+            if (entry.value.shading && entry.lastUse < oldest) {
+                oldest = entry.lastUse;
+                shading = true;
+                key = k;
+            }
+        if (shading)
+            shadings.entries.erase(key);
+        else if (spaceMap)
+            spaceMap->erase(key);
+        else
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<GfxColorSpace>
 ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
 {
-    Parses& parses = use == Use::Drawing ? drawing : checks;
-    if (entry.isRef()) {
-        const Ref ref = entry.getRef();
-        Object resolved = entry.fetch(xref);
-        return cached(parses, parses.byObject, {ref.num, ref.gen}, resolved, xref, helper, use);
+    Spaces& spaces = use == Use::Drawing ? drawing : checks;
+    const std::optional<std::string> key = entry.isName() ? std::nullopt : entryKey(entry);
+    if (!key) {
+        ++spaces.parses;
+        return parseUncached(entry, xref, helper, use);
     }
-    if (entry.isArray() && entry.arrayGetLength() >= 2) {
-        const Object head = entry.arrayGet(0);
-        const Object& profile = entry.arrayGetNF(1);
-        if (head.isName("ICCBased") && profile.isRef()) {
-            const Ref ref = profile.getRef();
-            Object copy = entry.copy();
-            return cached(parses, parses.byProfile, {ref.num, ref.gen}, copy, xref, helper, use);
-        }
+    auto it = spaces.entries.find(*key);
+    if (it != spaces.entries.end()) {
+        it->second.lastUse = ++uses;
+        return it->second.space;
     }
-    ++parses.parses;
-    return parseUncached(entry, xref, helper, use);
+    ++spaces.parses;
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    const std::optional<long long> weight = checked_weight(resolved, xref);
+    if (!weight) {
+        spaces.entries[*key] = {nullptr, ++uses};
+        return nullptr;
+    }
+    if (!makeRoom(*weight))
+        return nullptr;
+    std::unique_ptr<GfxColorSpace> parsed = parseResolved(resolved, xref, helper, use);
+    std::shared_ptr<GfxColorSpace> space = parsed ? tracked(std::move(parsed), *weight) : nullptr;
+    spaces.entries[*key] = {space, ++uses};
+    return space;
+}
+
+ColorSpaceCache::Shading
+ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& parse)
+{
+    const std::optional<std::string> key = entryKey(entry);
+    auto it = key ? shadings.entries.find(*key) : shadings.entries.end();
+    if (it != shadings.entries.end()) {
+        it->second.lastUse = ++uses;
+        return it->second.value;
+    }
+    ++shadings.parses;
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    const std::optional<long long> weight = checked_weight(resolved, xref);
+    Shading made;
+    if (weight) {
+        if (!makeRoom(*weight))
+            return {};
+        ParsedShading parsed = parse(resolved);
+        if (parsed.shading && parsed.space)
+            made = {tracked(std::move(parsed.shading), *weight), std::move(parsed.space)};
+    }
+    if (key)
+        shadings.entries[*key] = {made, ++uses};
+    return made;
 }
 
 Object ColorSpaceCache::profileFree(const Object& entry, XRef* xref)
@@ -174,7 +326,9 @@ std::unique_ptr<GfxColorSpace>
 ColorSpaceCache::parseUncached(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
 {
     Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
-    return parseChecked(resolved, xref, helper, use);
+    if (!safe_for_parsers(resolved, xref))
+        return nullptr;
+    return parseResolved(resolved, xref, helper, use);
 }
 
 } // namespace pdfr

@@ -193,6 +193,10 @@ private:
 
     // shading
     void opShFill(Object args[], int numArgs);
+    // The axial shading of `entry` as written (a reference or a dictionary) with its colour
+    // space, checked and parsed once per document (through the document's cache); null members
+    // when it cannot be painted.
+    ColorSpaceCache::Shading parseShading(const Object& entry);
     void doAxialShFill(GfxAxialShading* shading);
     // Poppler's parse of the shading dictionary `dict` with its colour space already parsed
     // (`cs`, from the cache): the same success and the same shading, but the space is not
@@ -211,9 +215,10 @@ private:
                         ImageMaskSource& mask,
                         std::unique_ptr<GfxImageColorMap>& softMap,
                         Object& maskStream);
-    // A colour space from its entry as written (through the document's cache), or null. For
-    // `ColorSpaceCache::Use::Checks` it serves only the checks of a picture that is not drawn.
-    std::unique_ptr<GfxColorSpace>
+    // A colour space from its entry as written (through the document's cache: shared by every
+    // use), or null. For `ColorSpaceCache::Use::Checks` it serves only the checks of a picture
+    // that is not drawn.
+    std::shared_ptr<GfxColorSpace>
     parseColorSpace(const Object& entry, ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing);
 
     // XObjects and forms

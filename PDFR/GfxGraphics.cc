@@ -289,7 +289,7 @@ void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpaceNF(arg->getName());
-    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(obj.isNull() ? *arg : obj);
+    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(obj.isNull() ? *arg : obj);
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
@@ -575,7 +575,8 @@ void Gfx::opShFill(Object args[], int)
     // (A shading that cannot be parsed only goes unpainted: there is nothing else to keep.)
     if (!out->needShadings())
         return;
-    Object obj = res->lookupShading(args[0].getName());
+    const Object entry = res->lookupShadingNF(args[0].getName());
+    const Object obj = entry.isRef() ? entry.fetch(xref) : entry.copy();
     Dict* dict = obj.isDict() ? obj.getDict() : obj.isStream() ? obj.streamGetDict() : nullptr;
     if (!dict)
         return;
@@ -583,35 +584,59 @@ void Gfx::opShFill(Object args[], int)
     Object type = dict->lookup("ShadingType");
     if (!type.isInt() || type.getInt() != 2)
         return;
-    // A shading too deeply nested for the dependency's parsers, or one they would expand beyond
-    // all measure (its references followed wherever they stand), cannot be read: not painted.
-    if (!safe_for_parsers(obj, xref))
-        return;
-    // The colour space comes from the document's cache: its profile is read and its transforms
-    // built once per document. A space that does not parse makes Poppler's parse of the shading
-    // fail: not painted.
-    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(dict->lookupNF("ColorSpace"));
-    if (!cs)
-        return;
-    std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
-    if (!shading || shading->getType() != 2)
+    const ColorSpaceCache::Shading parsed = parseShading(entry);
+    if (!parsed.shading)
         return;
 
     out->saveState(state);
     state = state->save();
 
-    if (shading->getHasBBox()) {
+    if (parsed.shading->getHasBBox()) {
         double xMin, yMin, xMax, yMax;
-        shading->getBBox(&xMin, &yMin, &xMax, &yMax);
+        parsed.shading->getBBox(&xMin, &yMin, &xMax, &yMax);
         clipToRect(xMin, yMin, xMax, yMax);
     }
     state->setFillPattern(nullptr);
-    state->setFillColorSpace(std::move(cs));
+    state->setFillColorSpace(parsed.space);
 
-    doAxialShFill(static_cast<GfxAxialShading*>(shading.get()));
+    doAxialShFill(static_cast<GfxAxialShading*>(parsed.shading.get()));
 
     state = state->restore();
     out->restoreState(state);
+}
+
+ColorSpaceCache::Shading Gfx::parseShading(const Object& entry)
+{
+    // A shading too deeply nested for the dependency's parsers, or one they would expand beyond
+    // the budget (its references followed wherever they stand), cannot be read: not painted. The
+    // document's cache checks and parses each distinct shading once.
+    auto parse = [&](const Object& resolved) {
+        ColorSpaceCache::ParsedShading made;
+        Dict* dict = resolved.isDict()     ? resolved.getDict()
+                     : resolved.isStream() ? resolved.streamGetDict()
+                                           : nullptr;
+        if (!dict)
+            return made;
+        // The colour space comes from the document's cache: its profile is read and its
+        // transforms built once per document. A space that does not parse makes Poppler's parse
+        // of the shading fail: not painted.
+        std::shared_ptr<GfxColorSpace> cs = parseColorSpace(dict->lookupNF("ColorSpace"));
+        if (!cs)
+            return made;
+        std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
+        if (!shading || shading->getType() != 2)
+            return made;
+        made.shading = std::move(shading);
+        made.space = std::move(cs);
+        return made;
+    };
+    if (csCache)
+        return csCache->shading(entry, xref, parse);
+    const Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    if (!safe_for_parsers(resolved, xref))
+        return {};
+    ColorSpaceCache::ParsedShading made = parse(resolved);
+    return {std::move(made.shading), std::move(made.space)};
 }
 
 std::unique_ptr<GfxShading> Gfx::parseShadingAround(const Dict& dict, const GfxColorSpace& cs)
@@ -835,7 +860,7 @@ Stream* Gfx::buildImageStream()
 void Gfx::opBeginImageData(Object*, int) {}
 void Gfx::opEndImage(Object*, int) {}
 
-std::unique_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry, ColorSpaceCache::Use use)
+std::shared_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry, ColorSpaceCache::Use use)
 {
     if (csCache)
         return csCache->parse(entry, xref, helperState.get(), use);
@@ -891,12 +916,13 @@ bool Gfx::readMaskSource(Dict* dict,
         }
         if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
             return false;
-        std::unique_ptr<GfxColorSpace> cs =
-            csObj.isNull() ? std::make_unique<GfxDeviceGrayColorSpace>() : parseColorSpace(csObj);
+        std::shared_ptr<GfxColorSpace> cs =
+            csObj.isNull() ? std::make_shared<GfxDeviceGrayColorSpace>() : parseColorSpace(csObj);
         if (!cs || cs->getNComps() != 1)
             return false;
         Object decode = lookup2(md, "Decode", "D");
-        softMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs.release());
+        // The map owns its space: a copy of the shared parse.
+        softMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs->copy());
         if (!softMap->isOk()) {
             softMap.reset();
             return false;
@@ -1036,7 +1062,7 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     }
     // A picture that is not drawn needs its colour space for the checks alone: no ICC profile
     // is read for it and no colour transform built.
-    std::unique_ptr<GfxColorSpace> cs = parseColorSpace(
+    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(
         csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
     if (!cs)
         bad();
@@ -1053,7 +1079,8 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         return;
     }
 
-    auto colorMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs.release()); // owns cs
+    // The map owns its space: a copy of the shared parse.
+    auto colorMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs->copy());
     // A map that is not ok is bad parameters: a device reading its data would misread the rest
     // of the contents.
     if (!colorMap->isOk())

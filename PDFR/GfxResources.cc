@@ -98,6 +98,19 @@ Object GfxResources::lookupShading(const char* name) const
     return lookup(&GfxResources::shadingDict, name, true);
 }
 
+Object GfxResources::lookupShadingNF(const char* name) const
+{
+    // The dictionary lookupShading finds it in: the first where it resolves to an object.
+    for (const GfxResources* r = this; r; r = r->next) {
+        if (!r->shadingDict.isDict())
+            continue;
+        const Object obj = r->shadingDict.dictLookup(name);
+        if (!obj.isNull() && !obj.isNone())
+            return r->shadingDict.dictLookupNF(name).copy();
+    }
+    return Object(objNull);
+}
+
 Object GfxResources::lookupGState(const char* name) const
 {
     return lookup(&GfxResources::gStateDict, name, true);

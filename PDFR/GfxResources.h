@@ -41,6 +41,8 @@ public:
     Object lookupPattern(const char* name) const;
     // The entry of a shading, or a null object.
     Object lookupShading(const char* name) const;
+    // The same entry as written (a reference stays one): the caches key shadings by it.
+    Object lookupShadingNF(const char* name) const;
     // The graphics-state parameter dictionary entry, or a null object.
     Object lookupGState(const char* name) const;
 

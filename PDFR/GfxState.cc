@@ -78,9 +78,8 @@ GfxState::GfxState(double dpi, const PDFRectangle* pageBox, int rotateA, bool up
 GfxState::GfxState(const GfxState& other)
     : flipFlag(other.flipFlag), px1(other.px1), py1(other.py1), px2(other.px2), py2(other.py2),
       pageWidth(other.pageWidth), pageHeight(other.pageHeight), rotate(other.rotate),
-      fillColorSpace(other.fillColorSpace->copy()),
-      strokeColorSpace(other.strokeColorSpace->copy()), fillColor(other.fillColor),
-      strokeColor(other.strokeColor),
+      fillColorSpace(other.fillColorSpace), strokeColorSpace(other.strokeColorSpace),
+      fillColor(other.fillColor), strokeColor(other.strokeColor),
       fillPattern(other.fillPattern ? other.fillPattern->copy() : nullptr),
       strokePattern(other.strokePattern ? other.strokePattern->copy() : nullptr),
       fillOpacity(other.fillOpacity), strokeOpacity(other.strokeOpacity),
@@ -203,12 +202,12 @@ void GfxState::concatCTM(double a, double b, double c, double d, double e, doubl
     flipFlag = d < 0 && e > 0;
 }
 
-void GfxState::setFillColorSpace(std::unique_ptr<GfxColorSpace> colorSpace)
+void GfxState::setFillColorSpace(std::shared_ptr<GfxColorSpace> colorSpace)
 {
     fillColorSpace = std::move(colorSpace);
 }
 
-void GfxState::setStrokeColorSpace(std::unique_ptr<GfxColorSpace> colorSpace)
+void GfxState::setStrokeColorSpace(std::shared_ptr<GfxColorSpace> colorSpace)
 {
     strokeColorSpace = std::move(colorSpace);
 }

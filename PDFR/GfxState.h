@@ -6,7 +6,10 @@
 // horizontal and a vertical text size beside the font size (all three are always equal; the
 // font operator is their only writer).
 //
-// Colour spaces, patterns and paths are Poppler's classes; fonts are our GfxFont, shared.
+// Colour spaces, patterns and paths are Poppler's classes; fonts are our GfxFont, shared. Colour
+// spaces are shared too: a saved state ("q") and every use of a space the document's cache
+// parsed hold one parse (nobody changes a colour space once it is parsed); a picture's colour map,
+// which owns its space, gets a copy.
 #pragma once
 
 #include <memory>
@@ -140,8 +143,8 @@ public:
     void setCTM(double a, double b, double c, double d, double e, double f);
     // Concatenates [a b c d e f] onto the CTM and sets the flip flag (d < 0 and e > 0).
     void concatCTM(double a, double b, double c, double d, double e, double f);
-    void setFillColorSpace(std::unique_ptr<GfxColorSpace> colorSpace);
-    void setStrokeColorSpace(std::unique_ptr<GfxColorSpace> colorSpace);
+    void setFillColorSpace(std::shared_ptr<GfxColorSpace> colorSpace);
+    void setStrokeColorSpace(std::shared_ptr<GfxColorSpace> colorSpace);
     void setFillColor(const GfxColor* color) { fillColor = *color; }
     void setStrokeColor(const GfxColor* color) { strokeColor = *color; }
     void setFillPattern(std::unique_ptr<GfxPattern> pattern);
@@ -197,8 +200,8 @@ private:
     double pageWidth, pageHeight; // device units
     int rotate;
 
-    std::unique_ptr<GfxColorSpace> fillColorSpace;
-    std::unique_ptr<GfxColorSpace> strokeColorSpace;
+    std::shared_ptr<GfxColorSpace> fillColorSpace;
+    std::shared_ptr<GfxColorSpace> strokeColorSpace;
     GfxColor fillColor;
     GfxColor strokeColor;
     std::unique_ptr<GfxPattern> fillPattern;

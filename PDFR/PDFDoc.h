@@ -64,7 +64,8 @@ public:
     // Displays page (1 to getNumPages()) at dpi with rotate degrees added to the page's own
     // rotation.  With doLinks, the previous page's links are replaced by this page's and
     // handed to the device.  Defined with the content-stream interpreter.  checkTurn and the
-    // result as for Page::display (0 for a page outside the document).
+    // result as for Page::display (0 for a page outside the document).  Memory that cannot be
+    // had during the page (std::bad_alloc) fails it with the cannot-read message.
     int displayPage(
         OutputDev* out, int page, double dpi, int rotate, bool doLinks, bool checkTurn = false);
 

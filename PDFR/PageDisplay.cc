@@ -1,6 +1,7 @@
 // Displaying a page: the interpreter runs the contents, then the links and the annotation
 // appearances reach the device, endPage last.
 #include <memory>
+#include <new>
 
 #include "PDFR/Annot.h"
 #include "PDFR/Catalog.h"
@@ -9,6 +10,7 @@
 #include "PDFR/OutputDev.h"
 #include "PDFR/PDFDoc.h"
 #include "PDFR/Page.h"
+#include "PDFR/pdf_error_messages.h"
 
 namespace pdfr {
 
@@ -82,6 +84,11 @@ int PDFDoc::displayPage(
     int turn = 0;
     try {
         turn = p->display(out, dpi, rotate, pageLinks, catalog.get(), checkTurn);
+    } catch (const std::bad_alloc&) {
+        // Memory that cannot be had (a limit on the process, a page beyond what it allows) ends
+        // the page like any page that cannot be read: the caller reports it, nothing aborts.
+        checkFile();
+        pdf_error_messages::throw_cannot_read();
     } catch (...) {
         checkFile();
         throw;

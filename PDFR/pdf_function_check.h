@@ -4,10 +4,15 @@
 // end the process. They also follow every reference wherever it stands and parse its target
 // again at each use: a DeviceN space whose eight /Colorants name one Separation whose alternate
 // is the next such DeviceN, seven levels of them in a 3 kB file, costs 8^7 parses (tens of
-// seconds) at every use. A structure deeper, or larger once expanded, than the limits below is
-// invalid and never handed on; the caller treats it as a colour space or shading that cannot be
-// read.
+// seconds) at every use. And they decode what they parse: every sample of a sampled function
+// becomes a double, an ICC profile is read whole and built into colour transforms, a calculator
+// function's code is read into objects, again at every place the object is reached: a fan-out of
+// 2,401 Separations sharing one compressed sampled function of 262,144 samples asks a 3 kB file
+// for 20 GB. A structure deeper, or heavier once expanded, than the limits below is invalid and
+// never handed on; the caller treats it as a colour space or shading that cannot be read.
 #pragma once
+
+#include <optional>
 
 class Object;
 class XRef;
@@ -22,21 +27,71 @@ constexpr int kMaxCalculatorDepth = 256;
 constexpr int kMaxObjectNesting = 64;
 // Objects looked at in one check; a colour space or shading of more is invalid.
 constexpr long kMaxObjectsChecked = 100000;
-// Objects the parsers walk in one colour space, shading or function when every reference is
-// expanded wherever it stands (expanded_objects). The largest real ones stay near 10^4: a DeviceN
-// space of 32 colorants (Poppler's most), each a Separation with an ICC-based alternate and a
-// sampled tint transform, plus its process and mixing-hint dictionaries, comes to some 3,000; a
-// shading whose stitching function has a few hundred stops, to some 5,000. The parsers take
-// about a microsecond an object, so a space at the bound costs some 0.1 s a parse; above it the
-// space is refused: ten times the largest real one, a thousandth of the costly expansions.
-constexpr long kMaxExpandedObjects = 100000;
+
+// The weight of what the parsers make of a colour space, shading or function, in bytes of what
+// they keep, at every place the expansion of references reaches each part (parser_weight).
+// Measured with bench/parser_weight_bench (Poppler 22.12, glibc's heap statistics around each
+// parse; times on this machine, noisy within a factor of two):
+//
+//   part                          kept by the parse   parse time    one copy of the space
+//   an object (DeviceN fan-out)   82 B                1.3 us        0.9 us (copied one by one)
+//   a sample's output (Type 0)    8 B (a double)      0.06-0.09 us  0.03-0.09 us (one block)
+//   a byte of calculator code     4.5-5.2 B           0.13-0.3 us   ~0 (one block)
+//   a byte of an ICC profile      4.0 B (5.7 small)   0.08-0.17 us  0 (the profile is shared)
+//
+// Per byte kept, every part takes 11 to 60 ns to parse, so the budget bounds time as well as
+// memory: a space at the budget keeps 128 MB and takes 1.5 to 3 s to parse, once per document
+// (the caches). The real ones stay within it: a DeviceN tint transform of Size [16 16 16 16]
+// with four outputs weighs 2.1 MB; an ICC-based space of a 4 MB profile, 17 MB; a DeviceN of 32
+// colorants each a Separation with an ICC-based alternate (one printer's profile of 0.56 MB,
+// parsed for each Separation, the space and its process space: 34 times) and a sampled tint,
+// 77 MB; an axial shading whose stitching function has 300 stops, 5.2 MB. The costly ones pass it
+// many times over: 2,401 reaches of a sampled function of 4,096 samples of four outputs weigh
+// 400 MB (of 262,144 samples: 20 GB); 1,000 reaches of a calculator function of 10,000
+// operators, 0.5 GB; of a sampled function of 100,000 samples of three outputs, 2.4 GB.
+constexpr long long kParserBudget = 128LL << 20;
+// An object: it keeps 82 bytes, but takes as long to parse as some 100 bytes of samples, and is
+// copied one by one at every copy of the space (each picture drawn in it), where the bytes of
+// samples and profiles are copied as a block or shared. Charged 1,024 bytes, the objects alone
+// hold to kMaxExpandedObjects a space, some 0.17 s a parse.
+constexpr long long kObjectWeight = 1024;
+// An output of a sample of a sampled (Type 0) function: Poppler keeps a double. Its interpolation
+// buffers add a double and an int for each corner of its input cube (2^inputs). Read from /Size,
+// /BitsPerSample, /Domain and /Range; the data itself is never decoded by the check.
+constexpr long long kSampleWeight = 8;
+// A byte of a calculator (Type 4) function's decoded code: each token becomes an object of 16
+// bytes, and the shortest token with its separator is two bytes, beside the code kept as text.
+constexpr long long kCodeByteWeight = 9;
+// A byte of any other stream's decoded data: an ICC profile (measured: lcms keeps a copy of it
+// and its tables, Poppler the transforms built from them), a lookup table, metadata. The decoded
+// length, not /Length: the parser reads the profile whole, and a few compressed kilobytes can
+// decode to gigabytes; the check reads at most what is left of the budget.
+constexpr long long kStreamByteWeight = 4;
+// Objects alone within the budget (expanded_objects' default bound).
+constexpr long kMaxExpandedObjects = kParserBudget / kObjectWeight;
 
 // True when `obj` (a colour space, a shading, a function, or a name or reference of one; its
 // references resolved in `xref`) stays within the limits: every calculator function reachable from
 // it is at most kMaxCalculatorDepth braces deep, the structure at most kMaxObjectNesting levels
 // (a shared object counts as deep as where it stands deepest), its references form no loop, and
-// it expands to at most kMaxExpandedObjects objects. Linear in the distinct objects reachable.
+// it weighs at most kParserBudget (parser_weight). Linear in the distinct objects reachable.
 bool safe_for_parsers(const Object& obj, XRef* xref);
+
+// The weight of `obj` (parser_weight) when safe_for_parsers holds for it; none otherwise. One
+// walk for both.
+std::optional<long long> checked_weight(const Object& obj, XRef* xref);
+
+// What the parsers decode and keep of `obj` when every reference is replaced by its target
+// wherever it stands (a reference met three times weighs three times): kObjectWeight for each
+// object as expanded_objects counts them, and for each stream reached, beside its dictionary,
+// its data: a sampled function's samples (kSampleWeight for each output of each sample, read
+// from its dictionary), a calculator function's decoded code (kCodeByteWeight a byte), any other
+// stream's decoded data (kStreamByteWeight a byte), and so a stream standing as an ICC profile
+// (element 1 of an [/ICCBased ...] array, which the parser reads whole whatever its dictionary
+// says). Each reference is measured and each stream read once for each way it is read. Returns
+// `bound` + 1 when the weight passes `bound`, when a reference is met inside its own expansion, or
+// when the structure is deeper than kMaxObjectNesting levels.
+long long parser_weight(const Object& obj, XRef* xref, long long bound = kParserBudget);
 
 // The number of objects in `obj` when every reference is replaced by its target wherever it
 // stands (a reference met three times counts its target three times): one for a number, name,

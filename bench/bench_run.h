@@ -21,13 +21,18 @@ struct run_figures
 {
     double secs = -1;
     double peak_mb = 0;
-    double cpu = 0; // user and system time in seconds (on a busy machine the steadier figure)
+    double cpu = 0;  // user and system time in seconds (on a busy machine the steadier figure)
+    double wall = 0; // the wall time in seconds, whatever the ending
+    int status = -1; // the exit status; -1 when a signal ended the program
+    int signal = 0;  // the signal that ended it, if one did
 };
 
 // Runs the program with its arguments, standard output and error to /dev/null and the settings
-// in config_home; its wall time, peak memory and CPU time.
+// in config_home; its wall time, peak memory and CPU time. A non-zero address_space limits the
+// program's address space to that many bytes (setrlimit RLIMIT_AS, as "ulimit -v" does).
 inline run_figures measured_run(const std::vector<std::string>& args,
-                                const std::string& config_home)
+                                const std::string& config_home,
+                                rlim_t address_space = 0)
 {
     // What the benchmark has printed so far is written now, not by the child as it reopens its
     // standard output.
@@ -38,6 +43,11 @@ inline run_figures measured_run(const std::vector<std::string>& args,
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        if (address_space != 0) {
+            const struct rlimit limit = {address_space, address_space};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                std::_Exit(126);
+        }
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,6 +64,9 @@ inline run_figures measured_run(const std::vector<std::string>& args,
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     f.secs = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? secs : -1;
+    f.wall = secs;
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     f.peak_mb = double(usage.ru_maxrss) / 1024; // ru_maxrss is in kilobytes on Linux
     return f;
 }
@@ -72,9 +85,8 @@ inline double timed_run(const std::vector<std::string>& args,
 
 // The best wall and CPU times of `runs` runs and the highest peak memory among them; secs is
 // negative as soon as one run fails.
-inline run_figures best_run(const std::vector<std::string>& args,
-                            const std::string& config_home,
-                            int runs = 3)
+inline run_figures
+best_run(const std::vector<std::string>& args, const std::string& config_home, int runs = 3)
 {
     run_figures best;
     best.cpu = -1;

@@ -9,6 +9,14 @@
 // its peer (pdftotext -layout for Mirabond, pdftoppm at the agent's resolution for the others),
 // which is stopped after ten seconds.
 //
+// Then the colour spaces weighed before they are parsed: each agent, without and with a limit of
+// 4,000,000 kB on its address space (ulimit -v 4000000), on the DeviceN fan-outs whose 2,401 last
+// Separations share a sampled tint of 262,144 and of 4,096 samples, the stitching functions of
+// 1,000 parts of 100,000 samples and of 10,000 operators, and a space near the object bound used
+// by 200 "cs" (written directly and as an indirect object), beside pdftotext -layout (stopped
+// after ten seconds). The goals: every run ends with 0 or 255, never a signal, in under two
+// seconds, and on all but the 200 uses with a peak under 200 MB.
+//
 //   hostile_bench [scale]   (scale < 1 shrinks the counts, for a quick look)
 #include <unistd.h>
 
@@ -26,11 +34,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kTimeGoal = 20;     // × the peer's time on the same page
-constexpr double kMemoryGoal = 1024; // MB of peak memory
-constexpr double kPeerGoal = 1;      // × the peer's time: clips nothing is painted under
-constexpr double kSecondsGoal = 2;   // s: a colour space that expands beyond measure, refused
-constexpr int kPeerTimeout = 10;     // s: a peer that expands it takes minutes, stopped here
+constexpr double kTimeGoal = 20;          // × the peer's time on the same page
+constexpr double kMemoryGoal = 1024;      // MB of peak memory
+constexpr double kPeerGoal = 1;           // × the peer's time: clips nothing is painted under
+constexpr double kSecondsGoal = 2;        // s: a colour space that expands beyond measure, refused
+constexpr int kPeerTimeout = 10;          // s: a peer that expands it takes minutes, stopped here
+constexpr double kWeightMemoryGoal = 200; // MB of peak memory: a heavy colour space, refused
+constexpr rlim_t kAddressLimit = 4000000ull * 1024; // bytes: ulimit -v 4000000
 
 // Time: at most kTimeGoal × the peer; Memory: under kMemoryGoal; Peer: at most kPeerGoal × the
 // peer; Seconds: under kSecondsGoal, the peer stopped after kPeerTimeout.
@@ -136,10 +146,64 @@ int main(int argc, char** argv)
         }
         out << "\n";
     }
+    // The colour spaces weighed before they are parsed.
+    const struct
+    {
+        const char* page;
+        bool memoryGoal;
+    } weighed[] = {
+        {"colour-sample-fanout.pdf", true},    {"colour-sample-fanout-small.pdf", true},
+        {"colour-stitched-samples.pdf", true}, {"colour-stitched-code.pdf", true},
+        {"colour-inline-uses.pdf", false},     {"colour-ref-uses.pdf", false},
+    };
+    auto ending = [](const bench::run_figures& f) {
+        if (f.status < 0)
+            return "signal " + std::to_string(f.signal);
+        return "exit " + std::to_string(f.status);
+    };
+    bool weightsMet = true;
+    for (const auto& w : weighed) {
+        const std::string pdf = (dir / w.page).string();
+        out << w.page << ":\n";
+        for (const rlim_t limit : {rlim_t(0), kAddressLimit}) {
+            const bench::run_figures ref =
+                bench::measured_run({"timeout", std::to_string(kPeerTimeout), "pdftotext",
+                                     "-layout", pdf, (dir / "ref.txt").string()},
+                                    config, limit);
+            out << "  pdftotext -layout" << (limit ? " (ulimit -v 4000000)" : "") << ": ";
+            if (ref.status == 124)
+                out << "timed out after " << kPeerTimeout << " s, " << ref.peak_mb << " MB\n";
+            else
+                out << ref.wall << " s, " << ref.peak_mb << " MB, " << ending(ref) << "\n";
+        }
+        for (const char* agentName : {"mrx", "ksx", "lmx"}) {
+            const std::string name = agentName;
+            const bool mrx = name == "mrx", lmx = name == "lmx";
+            const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
+            const std::string dest = (dir / (mrx   ? "out.txt"
+                                             : lmx ? "out-html"
+                                                   : "out.rtf"))
+                                         .string();
+            for (const rlim_t limit : {rlim_t(0), kAddressLimit}) {
+                const bench::run_figures f =
+                    bench::measured_run({agent, "--src=" + pdf, "--dest=" + dest}, config, limit);
+                const bool ended = f.status == 0 || f.status == 255;
+                const bool fast = f.wall <= kSecondsGoal;
+                const bool small = !w.memoryGoal || f.peak_mb < kWeightMemoryGoal;
+                out << "  " << name << "agent" << (limit ? " (ulimit -v 4000000)" : "") << ": "
+                    << f.wall << " s, " << f.peak_mb << " MB, " << ending(f)
+                    << (ended && fast && small ? " (goals met)" : " (goal NOT met)") << "\n";
+                weightsMet = weightsMet && ended && fast && small;
+            }
+        }
+    }
+    met = met && weightsMet;
+
     out << (met ? "every goal met: " : "goal missed: ") << "time at most " << kTimeGoal
         << " x the peer (" << kPeerGoal << " x on the clip pages), peak memory under "
         << kMemoryGoal << " MB, the colour space that expands beyond measure under " << kSecondsGoal
-        << " s\n";
+        << " s, the weighed colour spaces under " << kSecondsGoal << " s (and " << kWeightMemoryGoal
+        << " MB but for the 200 uses), with and without the address-space limit, never a signal\n";
     std::cout << out.str();
     fs::remove_all(dir);
     return met ? 0 : 1;

@@ -13,6 +13,17 @@
                     the next such DeviceN, seven levels (8^7 Separations once the parser follows
                     its references, 2 kB as written), as a fill space and as a shading's
                     space, one page each, with a line of text
+  colour-sample-fanout.pdf, colour-sample-fanout-small.pdf
+                    a DeviceN fan-out of seven colorants over four levels whose 2,401 last
+                    Separations share one Flate-compressed sampled tint of 262,144 (4,096)
+                    samples of four outputs, 3 kB as written; a fill page and a shading page
+  colour-stitched-samples.pdf, colour-stitched-code.pdf
+                    a Separation whose tint is a stitching function of 1,000 parts, all one
+                    sampled function of 100,000 samples of three outputs (one calculator function
+                    of 10,000 operators); a fill page and a shading page
+  colour-inline-uses.pdf, colour-ref-uses.pdf
+                    a DeviceN space of some 74,000 objects once expanded, written directly in
+                    the resources (as an indirect object), used by 200 "cs" on one page
 
 Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a quick look)
 """
@@ -25,6 +36,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "testdata", "fixtures"))
 from pdfgen import Pdf, base14_fonts  # noqa: E402
 from hostile_inputs import fan_out  # noqa: E402
 from interp_colour_bombs import bomb_space  # noqa: E402
+import interp_colour_weights as weights  # noqa: E402
 
 HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 
@@ -95,6 +107,23 @@ def colour_bomb(path):
     doc.write(path)
 
 
+def colour_weights(outdir):
+    weights.sample_fanout(weights.BIG_ENTRIES).write(
+        os.path.join(outdir, "colour-sample-fanout.pdf"))
+    weights.sample_fanout(weights.SMALL_ENTRIES).write(
+        os.path.join(outdir, "colour-sample-fanout-small.pdf"))
+    weights.stitched(lambda doc: weights.sampled(doc, weights.STITCH_ENTRIES, 3)).write(
+        os.path.join(outdir, "colour-stitched-samples.pdf"))
+    weights.stitched(lambda doc: weights.calculator(doc, weights.CODE_OPERATORS)).write(
+        os.path.join(outdir, "colour-stitched-code.pdf"))
+    doc = Pdf()
+    weights.uses_page(doc, weights.inline_space(doc))
+    doc.write(os.path.join(outdir, "colour-inline-uses.pdf"))
+    doc = Pdf()
+    weights.uses_page(doc, "%d 0 R" % doc.add(weights.inline_space(doc)))
+    doc.write(os.path.join(outdir, "colour-ref-uses.pdf"))
+
+
 def main():
     outdir = sys.argv[1]
     scale = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
@@ -108,6 +137,7 @@ def main():
     clip_forms(os.path.join(outdir, "clip-forms.pdf"), 14400, 14400)
     clip_forms(os.path.join(outdir, "clip-forms-a0.pdf"), 2384, 3370)
     colour_bomb(os.path.join(outdir, "colour-bomb.pdf"))
+    colour_weights(outdir)
 
 
 if __name__ == "__main__":

@@ -246,6 +246,45 @@ def rgb_icc_profile(gamma=2.2):
     return header + table + data
 
 
+def cmyk_icc_profile(grid):
+    """An ICC version 2 CMYK output profile whose colours go to Lab through one 16-bit table
+    (lut16, A2B0) of `grid` points a side: grid^4 x 3 x 2 bytes, as printers' profiles carry
+    them (17 points: 0.5 MB; 25: 2.3 MB; 33: 7.1 MB)."""
+    import struct
+
+    def s15(v):
+        return struct.pack(">i", int(round(v * 65536)))
+
+    points = grid ** 4
+    clut = bytearray(points * 6)
+    at = 0
+    for c in range(grid):
+        for m in range(grid):
+            for y in range(grid):
+                for k in range(grid):
+                    ink = min(1.0, (c + m + y) / (3.0 * (grid - 1)) + k / (grid - 1.0))
+                    struct.pack_into(">HHH", clut, at, int(0xFF00 * (1 - ink)),
+                                     0x8000 + 64 * (m - c), 0x8000 + 64 * (y - m))
+                    at += 6
+    ramp = struct.pack(">HH", 0, 0xFFFF)
+    lut = (b"mft2\0\0\0\0" + bytes([4, 3, grid, 0])
+           + s15(1) + s15(0) + s15(0) + s15(0) + s15(1) + s15(0) + s15(0) + s15(0) + s15(1)
+           + struct.pack(">HH", 2, 2) + ramp * 4 + bytes(clut) + ramp * 3)
+    tags = [(b"wtpt", b"XYZ \0\0\0\0" + s15(0.9642) + s15(1.0) + s15(0.8249)), (b"A2B0", lut)]
+    offset = 128 + 4 + 12 * len(tags)
+    table = struct.pack(">I", len(tags))
+    data = b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", offset + len(data), len(body))
+        data += body + b"\0" * (-len(body) % 4)
+    size = offset + len(data)
+    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000)
+    header += b"prtrCMYKLab " + b"\0" * 12 + b"acsp" + b"\0" * 24
+    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
+    header += b"\0" * (128 - len(header))
+    return header + table + data
+
+
 def jpx_codestream(width, height, pixel, gray=False):
     """A lossless JPEG 2000 codestream of width x height pixels made by opj_compress (Debian
     package libopenjp2-tools); pixel(x, y) gives (r, g, b), or the gray level when gray."""

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,8 @@ inline run_result run_in_child(const std::function<void()>& child)
 
 // In a child: replaces the process with the program and its arguments; ends with 98 when the
 // program cannot be started.
-[[noreturn]] inline void exec_program(const std::string& program, const std::vector<std::string>& args)
+[[noreturn]] inline void exec_program(const std::string& program,
+                                      const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -102,6 +104,38 @@ inline run_result run_program(const std::string& program,
         exec_program(program, args);
     });
 }
+
+// A `prepare` for run_program: the program's address space limited to `bytes`, as by
+// "ulimit -v". Nothing under AddressSanitizer, whose shadow memory needs more than any such limit.
+inline std::function<void()> address_space_limit(rlim_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)bytes;
+    return [] {};
+#else
+    return [bytes] {
+        const struct rlimit limit = {bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(97);
+    };
+#endif
+}
+
+#ifdef MW_FAIL_NEW_PATH
+// The environment of a program run whose operator new refuses every block larger than `bytes`
+// with std::bad_alloc (testsupport/fail_new.cc preloaded), on top of `env`.
+inline std::vector<std::pair<std::string, std::string>>
+refusing_new_above(std::size_t bytes, std::vector<std::pair<std::string, std::string>> env)
+{
+    env.emplace_back("LD_PRELOAD", MW_FAIL_NEW_PATH);
+    env.emplace_back("MW_FAIL_NEW_ABOVE", std::to_string(bytes));
+    // Under AddressSanitizer, its runtime then does not come first; it works all the same.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                         "verify_asan_link_order=0");
+    return env;
+}
+#endif
 
 // The file's bytes; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& p)

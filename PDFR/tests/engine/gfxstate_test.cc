@@ -211,6 +211,28 @@ TEST(GfxState, FillColourGoesThroughTheColourSpace)
     EXPECT_NEAR(colToDbl(rgb.b), 0, 1e-4);
 }
 
+// A "q" used to copy a large colour space (a DeviceN of many colorants, a sampled tint) at every
+// save: the saved state and its copy now hold the one parse, and a space set on either leaves the
+// other's alone.
+TEST(GfxState, SavedStatesShareTheirColourSpacesAndKeepTheirOwnOnChange)
+{
+    const PDFRectangle box(0, 0, 612, 792);
+    auto* state = new pdfr::GfxState(72, &box, 0, false);
+    state->setFillColorSpace(std::make_shared<GfxDeviceRGBColorSpace>());
+    state->setStrokeColorSpace(std::make_shared<GfxDeviceCMYKColorSpace>());
+    GfxColorSpace* fill = state->getFillColorSpace();
+    GfxColorSpace* stroke = state->getStrokeColorSpace();
+    state = state->save();
+    EXPECT_EQ(state->getFillColorSpace(), fill);
+    EXPECT_EQ(state->getStrokeColorSpace(), stroke);
+    state->setFillColorSpace(std::make_shared<GfxDeviceGrayColorSpace>());
+    EXPECT_EQ(state->getFillColorSpace()->getMode(), csDeviceGray);
+    state = state->restore();
+    EXPECT_EQ(state->getFillColorSpace(), fill);
+    EXPECT_EQ(state->getFillColorSpace()->getMode(), csDeviceRGB);
+    delete state;
+}
+
 // The page-turn count reads the CTM at 72 dpi whatever the device's resolution: the unit matrix
 // of a state at any dpi carries the very bits of the CTM of a 72-dpi state given the same
 // matrices, through saves too.

@@ -125,8 +125,9 @@ protected:
 TEST_F(LmxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
 {
     testsupport::expect_cut_source_is_unreadable(
-        MW_AGENT_PATH, {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.html").string()},
-        work, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+        MW_AGENT_PATH,
+        {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.html").string()}, work,
+        {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
         testsupport::fixture("text-400-pages.pdf"), dir / "doc.pdf", dir / "doc.html");
 }
 
@@ -524,6 +525,70 @@ TEST_F(LmxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
     EXPECT_EQ(count(index, "Before"), 5u);
     EXPECT_EQ(count(index, "After"), 5u);
     EXPECT_TRUE(fs::exists(out / "page_005.jpg"));
+}
+
+// Colour spaces and functions of a few kilobytes that the parsers would decode into gigabytes
+// (a sampled tint reached 2,401 times, stitching functions of 1,000 heavy parts) are refused as
+// spaces that cannot be read, and a space near the bound used 200 times is parsed once: every
+// page, its text and picture, with and without a 4 GB limit on the address space (under which
+// the first used to abort in the dependency's allocator).
+TEST_F(LmxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
+{
+    const struct
+    {
+        const char* file;
+        std::size_t pages; // each with "After", and "Before" when two
+        bool before;
+    } cases[] = {
+        {"interp-colour-sample-fanout.pdf", 2, true},
+        {"interp-colour-sample-fanout-small.pdf", 2, true},
+        {"interp-colour-stitched-samples.pdf", 2, true},
+        {"interp-colour-stitched-code.pdf", 2, true},
+        {"interp-colour-inline-uses.pdf", 1, false},
+        {"interp-colour-ref-uses.pdf", 1, false},
+    };
+    const fs::path out = dir / "heavy";
+    for (const auto& c : cases) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
+            fs::remove_all(out);
+            const run_result r = testsupport::run_program(
+                MW_AGENT_PATH, {"--single", "--src=" + fixture(c.file), "--dest=" + out.string()},
+                work,
+                {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+                limited ? testsupport::address_space_limit(4000000ull * 1024) : nullptr);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.out + r.err, "");
+            const std::string index = read_file(out / "index.html");
+            EXPECT_EQ(count(index, "After"), c.pages);
+            EXPECT_EQ(count(index, "Before"), c.before ? c.pages : 0);
+            char last[32];
+            std::snprintf(last, sizeof last, "page_%03zu.jpg", c.pages);
+            EXPECT_TRUE(fs::exists(out / last));
+        }
+    }
+}
+
+// An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
+// library refuses them, as a limit on the process would): the run ends with the cannot-read
+// message and the status 255, not a signal. The same refusal leaves an ordinary run alone.
+TEST_F(LmxAgent, MemoryThatCannotBeHadEndsTheRunWithTheCannotReadMessage)
+{
+    const auto env = testsupport::refusing_new_above(
+        16 << 20, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}});
+    const fs::path out = dir / "out";
+    run_result r = testsupport::run_program(
+        MW_AGENT_PATH,
+        {"--single", "--src=" + fixture("hostile-big-operand.pdf"), "--dest=" + out.string()}, work,
+        env);
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.out, "Error:\n" + kCannotRead + "\n");
+    fs::remove_all(out);
+    r = testsupport::run_program(
+        MW_AGENT_PATH, {"--single", "--src=" + fixture("hello.pdf"), "--dest=" + out.string()},
+        work, env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(read_file(out / "index.html").find("Hello"), std::string::npos);
 }
 
 // A media box without area counts as missing: the page is the default 612 x 792 (850 x 1100

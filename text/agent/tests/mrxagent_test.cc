@@ -272,6 +272,59 @@ TEST_F(MrxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
     EXPECT_EQ(r.out, pages);
 }
 
+// Colour spaces and functions of a few kilobytes that the parsers would decode into gigabytes
+// (a sampled tint reached 2,401 times, stitching functions of 1,000 heavy parts) are refused as
+// spaces that cannot be read, and a space near the bound used 200 times is parsed once: every
+// page's text, with and without a 4 GB limit on the address space (under which the first used
+// to abort in the dependency's allocator).
+TEST_F(MrxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
+{
+    const std::string page = "Before\r\n\r\nAfter\r\n\x0c\r\n";
+    const struct
+    {
+        const char* file;
+        std::string text;
+    } cases[] = {
+        {"interp-colour-sample-fanout.pdf", page + page},
+        {"interp-colour-sample-fanout-small.pdf", page + page},
+        {"interp-colour-stitched-samples.pdf", page + page},
+        {"interp-colour-stitched-code.pdf", page + page},
+        {"interp-colour-inline-uses.pdf", "After\r\n\x0c\r\n"},
+        {"interp-colour-ref-uses.pdf", "After\r\n\x0c\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
+            const run_result r = testsupport::run_program(
+                MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=-"}, work,
+                {{"XDG_CONFIG_HOME", config.string()}},
+                limited ? testsupport::address_space_limit(4000000ull * 1024) : nullptr);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, c.text);
+        }
+    }
+}
+
+// An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
+// library refuses them, as a limit on the process would): the run ends with the cannot-read
+// message and the status 255, not a signal. The same refusal leaves an ordinary run alone.
+TEST_F(MrxAgent, MemoryThatCannotBeHadEndsTheRunWithTheCannotReadMessage)
+{
+    const auto env =
+        testsupport::refusing_new_above(16 << 20, {{"XDG_CONFIG_HOME", config.string()}});
+    const fs::path dest = dir / "out.txt";
+    run_result r = testsupport::run_program(
+        MW_AGENT_PATH, {"--src=" + fixture("hostile-big-operand.pdf"), "--dest=" + dest.string()},
+        work, env);
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.out, "Error:\n" + kCannotRead + "\n");
+    r = testsupport::run_program(MW_AGENT_PATH, {"--src=" + fixture("hello.pdf"), "--dest=-"}, work,
+                                 env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Hello"), std::string::npos) << r.out;
+}
+
 TEST_F(MrxAgent, ThePdfrcChoosesTheEndOfLineAndTheEncoding)
 {
     // The engine reads "pdfrc" from $HOME.
@@ -305,8 +358,9 @@ TEST_F(MrxAgent, AnUnknownTextEncodingIsRefusedBeforeAnythingIsWritten)
 TEST_F(MrxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
 {
     testsupport::expect_cut_source_is_unreadable(
-        MW_AGENT_PATH, {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.txt").string()},
-        work, {{"XDG_CONFIG_HOME", config.string()}}, fixture("text-400-pages.pdf"), dir / "doc.pdf",
+        MW_AGENT_PATH,
+        {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.txt").string()}, work,
+        {{"XDG_CONFIG_HOME", config.string()}}, fixture("text-400-pages.pdf"), dir / "doc.pdf",
         dir / "doc.txt");
 }
 

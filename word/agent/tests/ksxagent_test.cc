@@ -64,8 +64,9 @@ protected:
 TEST_F(KsxAgent, ASourceCutDuringTheConversionIsUnreadableNeverASignal)
 {
     testsupport::expect_cut_source_is_unreadable(
-        MW_AGENT_PATH, {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.doc").string()},
-        work, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+        MW_AGENT_PATH,
+        {"--src=" + (dir / "doc.pdf").string(), "--dest=" + (dir / "doc.doc").string()}, work,
+        {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
         testsupport::fixture("text-400-pages.pdf"), dir / "doc.pdf", dir / "doc.doc");
 }
 
@@ -304,6 +305,71 @@ TEST_F(KsxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
             ++n;
         EXPECT_EQ(n, 5u) << word << " on each of the five pages";
     }
+}
+
+// Colour spaces and functions of a few kilobytes that the parsers would decode into gigabytes
+// (a sampled tint reached 2,401 times, stitching functions of 1,000 heavy parts) are refused as
+// spaces that cannot be read, and a space near the bound used 200 times is parsed once: every
+// page and its text, with and without a 4 GB limit on the address space (under which the first
+// used to abort in the dependency's allocator).
+TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
+{
+    const struct
+    {
+        const char* file;
+        std::size_t pages; // each with "After", and "Before" when two
+        bool before;
+    } cases[] = {
+        {"interp-colour-sample-fanout.pdf", 2, true},
+        {"interp-colour-sample-fanout-small.pdf", 2, true},
+        {"interp-colour-stitched-samples.pdf", 2, true},
+        {"interp-colour-stitched-code.pdf", 2, true},
+        {"interp-colour-inline-uses.pdf", 1, false},
+        {"interp-colour-ref-uses.pdf", 1, false},
+    };
+    auto count = [](const std::string& text, const char* word) {
+        std::size_t n = 0;
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    };
+    const fs::path dest = dir / "heavy.doc";
+    for (const auto& c : cases) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
+            fs::remove(dest);
+            const run_result r = testsupport::run_program(
+                MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
+                {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+                limited ? testsupport::address_space_limit(4000000ull * 1024) : nullptr);
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.out + r.err, "");
+            const std::string doc = read_file(dest);
+            EXPECT_EQ(count(doc, "\\pgwsxn"), c.pages);
+            EXPECT_EQ(count(doc, "After"), c.pages);
+            EXPECT_EQ(count(doc, "Before"), c.before ? c.pages : 0);
+        }
+    }
+}
+
+// An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
+// library refuses them, as a limit on the process would): the page, and with it the run, ends
+// with the cannot-read message and the status 255, not a signal. The same refusal leaves an
+// ordinary run alone.
+TEST_F(KsxAgent, MemoryThatCannotBeHadEndsTheRunWithTheCannotReadMessage)
+{
+    const auto env = testsupport::refusing_new_above(
+        16 << 20, {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}});
+    const fs::path dest = dir / "out.doc";
+    run_result r = testsupport::run_program(
+        MW_AGENT_PATH, {"--src=" + fixture("hostile-big-operand.pdf"), "--dest=" + dest.string()},
+        work, env);
+    EXPECT_EQ(r.status, 255) << r.out << r.err;
+    EXPECT_EQ(r.out, "Error:\nPage 1: " + kCannotRead + "\n");
+    r = testsupport::run_program(
+        MW_AGENT_PATH, {"--src=" + fixture("hello.pdf"), "--dest=" + dest.string()}, work, env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(read_file(dest).find("Hello"), std::string::npos);
 }
 
 // A page whose display fails partway ends the run; the document keeps the page's size line,
