@@ -31,29 +31,30 @@ constexpr long kMaxObjectsChecked = 100000;
 // The weight of what the parsers make of a colour space, shading or function, in bytes of what
 // they keep, at every place the expansion of references reaches each part (parser_weight).
 // Measured with bench/parser_weight_bench (Poppler 22.12, glibc's heap statistics around each
-// parse; times on this machine, noisy within a factor of two):
+// parse; times on this machine quiet, and busy with other builds):
 //
-//   part                          kept by the parse   parse time    one copy of the space
-//   an object (DeviceN fan-out)   82 B                1.3 us        0.9 us (copied one by one)
-//   a sample's output (Type 0)    8 B (a double)      0.06-0.09 us  0.03-0.09 us (one block)
-//   a byte of calculator code     4.5-5.2 B           0.13-0.3 us   ~0 (one block)
-//   a byte of an ICC profile      4.0 B (5.7 small)   0.08-0.17 us  0 (the profile is shared)
+//   part                          kept by the parse   parse time     one copy of the space
+//   an object (DeviceN fan-out)   82 B                0.3-1.3 us     0.2-0.9 us (one by one)
+//   a sample's output (Type 0)    8 B (a double)      0.02-0.09 us   0.02-0.09 us (one block)
+//   a byte of calculator code     4.5-5.2 B           0.03-0.3 us    ~0 (one block)
+//   a byte of an ICC profile      4.0 B (5.7 small)   0.03-0.17 us   0 (the profile is shared)
 //
-// Per byte kept, every part takes 11 to 60 ns to parse, so the budget bounds time as well as
-// memory: a space at the budget keeps 128 MB and takes 1.5 to 3 s to parse, once per document
-// (the caches). The real ones stay within it: a DeviceN tint transform of Size [16 16 16 16]
-// with four outputs weighs 2.1 MB; an ICC-based space of a 4 MB profile, 17 MB; a DeviceN of 32
-// colorants each a Separation with an ICC-based alternate (one printer's profile of 0.56 MB,
-// parsed for each Separation, the space and its process space: 34 times) and a sampled tint,
-// 77 MB; an axial shading whose stitching function has 300 stops, 5.2 MB. The costly ones pass it
-// many times over: 2,401 reaches of a sampled function of 4,096 samples of four outputs weigh
-// 400 MB (of 262,144 samples: 20 GB); 1,000 reaches of a calculator function of 10,000
-// operators, 0.5 GB; of a sampled function of 100,000 samples of three outputs, 2.4 GB.
+// Per byte kept, the parts take about as long as one another (3 to 17 ns on the quiet machine),
+// so the budget bounds time as well as memory: a space at the budget keeps at most 128 MB and
+// takes 0.4 to 2.3 s to parse, once per document (the caches). The real ones stay within it: a
+// DeviceN tint transform of Size [16 16 16 16] with four outputs weighs 2.1 MB; an ICC-based
+// space of a 4 MB profile, 17 MB; a DeviceN of 32 colorants each a Separation with an ICC-based
+// alternate (one printer's profile of 0.56 MB, parsed for each Separation, the space and its
+// process space: 34 times) and a sampled tint, 77 MB; an axial shading whose stitching function
+// has 300 stops, 5.2 MB. The costly ones pass it many times over: 2,401 reaches of a sampled
+// function of 4,096 samples of four outputs weigh 400 MB (of 262,144 samples: 20 GB); 1,000
+// reaches of a calculator function of 10,000 operators, 0.5 GB; of a sampled function of 100,000
+// samples of three outputs, 2.4 GB.
 constexpr long long kParserBudget = 128LL << 20;
 // An object: it keeps 82 bytes, but takes as long to parse as some 100 bytes of samples, and is
 // copied one by one at every copy of the space (each picture drawn in it), where the bytes of
 // samples and profiles are copied as a block or shared. Charged 1,024 bytes, the objects alone
-// hold to kMaxExpandedObjects a space, some 0.17 s a parse.
+// hold to kMaxExpandedObjects a space, 0.05 to 0.17 s a parse.
 constexpr long long kObjectWeight = 1024;
 // An output of a sample of a sampled (Type 0) function: Poppler keeps a double. Its interpolation
 // buffers add a double and an int for each corner of its input cube (2^inputs). Read from /Size,
