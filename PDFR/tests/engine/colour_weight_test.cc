@@ -20,6 +20,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_error_messages.h"
 #include "PDFR/pdf_function_check.h"
+#include "PDFR/tests/engine/counted_display.h"
 #include "PDFR/tests/engine/object_file.h"
 #include "PDFR/tests/engine/parse_counter.h"
 #include "TK/tk_except.h"
@@ -222,36 +223,9 @@ TEST(ParserWeight, RealSpacesAndShadingsAreWithinTheBudget)
     }
 }
 
-// A page's trace and whether it failed, with the Poppler parses it took.
-struct Display
-{
-    std::string trace;
-    bool failed = false;
-    long parses = 0;
-};
-
-Display display(pdfr::PDFDoc& doc, int page)
-{
-    pdfr::TraceDev dev;
-    Display d;
-    const long before = parse_counter::color_spaces() + parse_counter::functions();
-    try {
-        doc.displayPage(&dev, page, 72, 0, false);
-    } catch (const tk_exception&) {
-        d.failed = true;
-    }
-    d.parses = parse_counter::color_spaces() + parse_counter::functions() - before;
-    d.trace = dev.text();
-    return d;
-}
-
-int count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+using counted_display::count;
+using counted_display::display;
+using counted_display::Display;
 
 TEST(ColourWeights, HeavySpacesAndFunctionsAreRefusedUnparsedAsUnreadableOnesAre)
 {
