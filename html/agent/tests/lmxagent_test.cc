@@ -17,6 +17,7 @@
 
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/heavy_colour.h"
 
 namespace fs = std::filesystem;
 
@@ -534,21 +535,8 @@ TEST_F(LmxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
 // the first used to abort in the dependency's allocator).
 TEST_F(LmxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
 {
-    const struct
-    {
-        const char* file;
-        std::size_t pages; // each with "After", and "Before" when two
-        bool before;
-    } cases[] = {
-        {"interp-colour-sample-fanout.pdf", 2, true},
-        {"interp-colour-sample-fanout-small.pdf", 2, true},
-        {"interp-colour-stitched-samples.pdf", 2, true},
-        {"interp-colour-stitched-code.pdf", 2, true},
-        {"interp-colour-inline-uses.pdf", 1, false},
-        {"interp-colour-ref-uses.pdf", 1, false},
-    };
     const fs::path out = dir / "heavy";
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kHeavyColourFixtures) {
         for (const bool limited : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
             fs::remove_all(out);

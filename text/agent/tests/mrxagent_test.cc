@@ -16,6 +16,7 @@
 
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/heavy_colour.h"
 #include "testsupport/sparse_pdf.h"
 
 namespace fs = std::filesystem;
@@ -279,20 +280,10 @@ TEST_F(MrxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
 // to abort in the dependency's allocator).
 TEST_F(MrxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
 {
-    const std::string page = "Before\r\n\r\nAfter\r\n\x0c\r\n";
-    const struct
-    {
-        const char* file;
+    for (const auto& c : testsupport::kHeavyColourFixtures) {
         std::string text;
-    } cases[] = {
-        {"interp-colour-sample-fanout.pdf", page + page},
-        {"interp-colour-sample-fanout-small.pdf", page + page},
-        {"interp-colour-stitched-samples.pdf", page + page},
-        {"interp-colour-stitched-code.pdf", page + page},
-        {"interp-colour-inline-uses.pdf", "After\r\n\x0c\r\n"},
-        {"interp-colour-ref-uses.pdf", "After\r\n\x0c\r\n"},
-    };
-    for (const auto& c : cases) {
+        for (std::size_t k = 0; k < c.pages; ++k)
+            text += c.before ? "Before\r\n\r\nAfter\r\n\x0c\r\n" : "After\r\n\x0c\r\n";
         for (const bool limited : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
             const run_result r = testsupport::run_program(
@@ -301,7 +292,7 @@ TEST_F(MrxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
                 limited ? testsupport::address_space_limit(4000000ull * 1024) : nullptr);
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.out, c.text);
+            EXPECT_EQ(r.out, text);
         }
     }
 }

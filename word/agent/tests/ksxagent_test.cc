@@ -15,6 +15,7 @@
 
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/heavy_colour.h"
 
 #include "word/tests/rtf/rtf_check.h"
 
@@ -314,19 +315,6 @@ TEST_F(KsxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
 // used to abort in the dependency's allocator).
 TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
 {
-    const struct
-    {
-        const char* file;
-        std::size_t pages; // each with "After", and "Before" when two
-        bool before;
-    } cases[] = {
-        {"interp-colour-sample-fanout.pdf", 2, true},
-        {"interp-colour-sample-fanout-small.pdf", 2, true},
-        {"interp-colour-stitched-samples.pdf", 2, true},
-        {"interp-colour-stitched-code.pdf", 2, true},
-        {"interp-colour-inline-uses.pdf", 1, false},
-        {"interp-colour-ref-uses.pdf", 1, false},
-    };
     auto count = [](const std::string& text, const char* word) {
         std::size_t n = 0;
         for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
@@ -334,7 +322,7 @@ TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
         return n;
     };
     const fs::path dest = dir / "heavy.doc";
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kHeavyColourFixtures) {
         for (const bool limited : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + (limited ? " under 4 GB" : ""));
             fs::remove(dest);
