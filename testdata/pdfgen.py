@@ -213,6 +213,28 @@ def tiny_jpeg(width, height, block_color, gray=False):
     return bytes(out)
 
 
+def _icc_profile(classes, tags):
+    """An ICC version 2 profile of the device class and colour spaces `classes` (12 bytes: class,
+    data space, connection space) and the tags (signature, body), D50 its illuminant."""
+    import struct
+
+    def s15(v):
+        return struct.pack(">i", int(round(v * 65536)))
+
+    offset = 128 + 4 + 12 * len(tags)
+    table = struct.pack(">I", len(tags))
+    data = b""
+    for sig, body in tags:
+        table += sig + struct.pack(">II", offset + len(data), len(body))
+        data += body + b"\0" * (-len(body) % 4)
+    size = offset + len(data)
+    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000)
+    header += classes + b"\0" * 12 + b"acsp" + b"\0" * 24
+    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
+    header += b"\0" * (128 - len(header))
+    return header + table + data
+
+
 def rgb_icc_profile(gamma=2.2):
     """A small ICC version 2 RGB display profile (matrix and gamma curves, sRGB primaries
     adapted to D50), as colour-managed documents embed them in their ICCBased colour spaces."""
@@ -232,18 +254,7 @@ def rgb_icc_profile(gamma=2.2):
         (b"bXYZ", xyz(0.1431, 0.0606, 0.7141)),
         (b"rTRC", curve), (b"gTRC", curve), (b"bTRC", curve),
     ]
-    offset = 128 + 4 + 12 * len(tags)
-    table = struct.pack(">I", len(tags))
-    data = b""
-    for sig, body in tags:
-        table += sig + struct.pack(">II", offset + len(data), len(body))
-        data += body + b"\0" * (-len(body) % 4)
-    size = offset + len(data)
-    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000)
-    header += b"mntrRGB XYZ " + b"\0" * 12 + b"acsp" + b"\0" * 24
-    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
-    header += b"\0" * (128 - len(header))
-    return header + table + data
+    return _icc_profile(b"mntrRGB XYZ ", tags)
 
 
 def cmyk_icc_profile(grid):
@@ -271,18 +282,7 @@ def cmyk_icc_profile(grid):
            + s15(1) + s15(0) + s15(0) + s15(0) + s15(1) + s15(0) + s15(0) + s15(0) + s15(1)
            + struct.pack(">HH", 2, 2) + ramp * 4 + bytes(clut) + ramp * 3)
     tags = [(b"wtpt", b"XYZ \0\0\0\0" + s15(0.9642) + s15(1.0) + s15(0.8249)), (b"A2B0", lut)]
-    offset = 128 + 4 + 12 * len(tags)
-    table = struct.pack(">I", len(tags))
-    data = b""
-    for sig, body in tags:
-        table += sig + struct.pack(">II", offset + len(data), len(body))
-        data += body + b"\0" * (-len(body) % 4)
-    size = offset + len(data)
-    header = struct.pack(">I", size) + b"\0\0\0\0" + struct.pack(">I", 0x02100000)
-    header += b"prtrCMYKLab " + b"\0" * 12 + b"acsp" + b"\0" * 24
-    header += struct.pack(">I", 0) + s15(0.9642) + s15(1.0) + s15(0.8249)
-    header += b"\0" * (128 - len(header))
-    return header + table + data
+    return _icc_profile(b"prtrCMYKLab ", tags)
 
 
 def jpx_codestream(width, height, pixel, gray=False):
