@@ -85,10 +85,18 @@ const std::string kCannotRead = "Error:\nThe program cannot read PDF document. I
 // that starts beyond it is dropped, while pdftotext reads the media box.
 const std::set<std::pair<std::string, size_t>> kCropped = {{"pages-boxes.pdf", 3}};
 
-// Documents pdftotext takes minutes and gigabytes over (it expands a colour space to 8^7
-// Separations at every use); mrxagent_test checks our text of them.
+// Documents pdftotext takes seconds to minutes and gigabytes over (it expands a colour space to
+// 8^7 Separations at every use, decodes a sampled function at each of thousands of places it is
+// reached, parses a space of 70,000 objects at each of 200 uses); mrxagent_test checks our text
+// of them.
 const std::set<std::string> kPeerTooSlow = {"interp-colour-bombs.pdf",
-                                            "interp-colour-bomb-pictures.pdf"};
+                                            "interp-colour-bomb-pictures.pdf",
+                                            "interp-colour-sample-fanout.pdf",
+                                            "interp-colour-sample-fanout-small.pdf",
+                                            "interp-colour-stitched-samples.pdf",
+                                            "interp-colour-stitched-code.pdf",
+                                            "interp-colour-inline-uses.pdf",
+                                            "interp-colour-ref-uses.pdf"};
 
 // Documents whose words pdftotext itself runs together: twenty copies of one text, each a point
 // or so to the side of the last (a page made slow on purpose for the wizards' Cancel tests).
