@@ -50,6 +50,17 @@ const std::map<std::string, std::string> kKnownDifferences = {
     {"render-icc-pictures", "pdftoppm refuses a named ICCBased space it has parsed before "
                             "(\"Bad color space\") and draws no picture"},
     {"interp-colour-bombs", "poppler-utils expand its colour space to 8^7 Separations (minutes)"},
+    {"interp-colour-sample-fanout", "poppler-utils decode its sampled tint at each of 2,401 "
+                                    "places (minutes, gigabytes)"},
+    {"interp-colour-sample-fanout-small", "poppler-utils decode its sampled tint 2,401 times"},
+    {"interp-colour-stitched-samples", "poppler-utils parse a sampled function for each of 1,000 "
+                                       "stitched parts (minutes, gigabytes)"},
+    {"interp-colour-stitched-code", "poppler-utils parse a calculator function for each of "
+                                    "1,000 stitched parts (seconds)"},
+    {"interp-colour-inline-uses", "poppler-utils parse a space of 70,000 objects at each of 200 "
+                                  "uses (seconds)"},
+    {"interp-colour-ref-uses", "poppler-utils parse a space of 70,000 objects at each of 200 "
+                               "uses (seconds)"},
 };
 
 // Pages with text compared after Ghostscript's text filter.
