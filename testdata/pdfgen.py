@@ -302,3 +302,29 @@ def jpx_codestream(width, height, pixel, gray=False):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(dst, "rb") as f:
             return f.read()
+
+
+# Colour-space pieces of the colour fixtures (DeviceN fan-outs, tints).
+
+def colorant_names(count):
+    """The names /c1 ... /c<count>."""
+    return " ".join("/c%d" % i for i in range(1, count + 1))
+
+
+def ramp(outputs):
+    """A Type 2 function of one input and `outputs` outputs."""
+    return ("<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>"
+            % (" ".join(["0"] * outputs), " ".join(["1"] * outputs)))
+
+
+def tint_to_cmyk(doc, inputs):
+    """A calculator function of `inputs` inputs that keeps the last four as CMYK."""
+    return doc.add_stream("<< /FunctionType 4 /Domain [%s] /Range [0 1 0 1 0 1 0 1] >>"
+                          % " ".join(["0 1"] * inputs), "{ %s }" % " ".join(["pop"] * (inputs - 4)))
+
+
+def device_n(count, alternate, tint, separation):
+    """A DeviceN space of `count` colorants /c1 ..., each the Separation `separation`."""
+    colorants = " ".join("/c%d %s" % (i, separation) for i in range(1, count + 1))
+    return "[/DeviceN [%s] %s %s << /Colorants << %s >> >>]" % (colorant_names(count), alternate,
+                                                                tint, colorants)
