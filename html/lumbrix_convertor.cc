@@ -80,7 +80,13 @@ lumbrix_convertor::~lumbrix_convertor() noexcept
     if (build_ == lumbrix_build::wizard && pdfr::GlobalParams::exists()) {
         convert_graphics = pdfr::GlobalParams::instance().convertGraphics;
         convert_pictures = pdfr::GlobalParams::instance().convertPictures;
-        serialize(true);
+        // Nothing may leave a destructor: settings that cannot be saved (no memory for them)
+        // stay as they were in the file, which is written whole or not at all.
+        try {
+            serialize(true);
+        } catch (const std::exception& e) {
+            tk_log(2, "settings not saved: %s", e.what());
+        }
     }
     params.reset();
     password.clear();

@@ -5,81 +5,18 @@
 // the variable is not set, are served by malloc; delete frees them.
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 
 namespace {
 
-std::size_t refused_above()
+bool refused(std::size_t size)
 {
     static const std::size_t above = [] {
         const char* text = std::getenv("MW_FAIL_NEW_ABOVE");
         return text ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : SIZE_MAX;
     }();
-    return above;
-}
-
-void* allocate(std::size_t size)
-{
-    if (size > refused_above())
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocate_nothrow(std::size_t size) noexcept
-{
-    return size > refused_above() ? nullptr : std::malloc(size == 0 ? 1 : size);
+    return size > above;
 }
 
 } // namespace
 
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate_nothrow(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate_nothrow(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
+#include "testsupport/replaced_new.inc"

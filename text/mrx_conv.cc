@@ -34,7 +34,13 @@ mirabix_convertor::mirabix_convertor() : unexpected_error(tk_console_unexpected)
 
 mirabix_convertor::~mirabix_convertor() noexcept
 {
-    serialize(true);
+    // Nothing may leave a destructor: settings that cannot be saved (no memory for them) stay as
+    // they were in the file, which is written whole or not at all.
+    try {
+        serialize(true);
+    } catch (const std::exception& e) {
+        tk_log(2, "settings not saved: %s", e.what());
+    }
     params.reset();
     key.close();
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -19,6 +20,7 @@
 #include "html/lumbrix_convertor.h"
 #include "html/tests/html_test_util.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/refuse_new.h"
 
 namespace fs = std::filesystem;
 using testsupport::fixture;
@@ -119,6 +121,31 @@ TEST_F(Converter, SettingsKeepEverythingButThePassword)
     EXPECT_FALSE(again.convert_pictures);
     EXPECT_FALSE(pdfr::GlobalParams::instance().convertPictures);
     EXPECT_TRUE(pdfr::GlobalParams::instance().convertGraphics);
+}
+
+// Settings that cannot be saved when the wizard's converter ends (no memory left) leave the
+// stored ones as they were; the destructor must not let the failure out.
+TEST_F(Converter, SettingsThatCannotBeSavedAtTheEndLeaveTheStoredOnes)
+{
+    const fs::path reg = dir / "config" / "Morrowick" / "Lumbrel.reg";
+    {
+        lumbrix_convertor conv;
+        conv.src = "/docs/kept.pdf";
+    }
+    const std::string stored = read_file(reg);
+    ASSERT_NE(stored.find("kept.pdf"), std::string::npos) << stored;
+    EXPECT_EXIT(
+        {
+            auto conv = std::make_unique<lumbrix_convertor>();
+            conv->src = "/docs/lost.pdf";
+            {
+                testsupport::refuse_new refuse;
+                conv.reset();
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(reg), stored);
 }
 
 TEST_F(Converter, ConsoleBuildReadsAndWritesNoSettings)

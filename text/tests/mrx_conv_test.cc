@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "text/mrx_conv.h"
 #include "text/tests/text_page_helpers.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/refuse_new.h"
 
 namespace fs = std::filesystem;
 
@@ -257,6 +259,30 @@ TEST_F(MirabixConvertor, SavesTheSettingsWithoutThePasswordAndLoadsThemBack)
     EXPECT_EQ(again.dest, "/tmp/a.txt");
     EXPECT_EQ(again.password, "");
     EXPECT_FALSE(again.open_on_exit);
+}
+
+// Settings that cannot be saved at the end (no memory left) leave the stored ones as they were;
+// the destructor must not let the failure out, which would end the process.
+TEST_F(MirabixConvertor, SettingsThatCannotBeSavedAtTheEndLeaveTheStoredOnes)
+{
+    {
+        mirabix_convertor conv;
+        conv.src = "kept.pdf";
+    }
+    const std::string stored = read_file(settings_file());
+    ASSERT_NE(stored.find("kept.pdf"), std::string::npos) << stored;
+    EXPECT_EXIT(
+        {
+            auto conv = std::make_unique<mirabix_convertor>();
+            conv->src = "lost.pdf";
+            {
+                testsupport::refuse_new refuse;
+                conv.reset();
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(settings_file()), stored);
 }
 
 TEST_F(MirabixConvertor, AStoredPasswordFromAnOlderStoreIsStillUsed)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "word/tests/rtf/convertor_support.h"
 #include "word/tests/rtf/rtf_check.h"
 #include "testsupport/cut_source.h"
+#include "testsupport/refuse_new.h"
 
 namespace {
 
@@ -89,6 +91,31 @@ TEST(KestrixConvertor, FirstRunTakesTheDefaultsAndSavesWithoutThePassword)
         EXPECT_FALSE(pdfr::GlobalParams::instance().convertPictures);
         pdfr::GlobalParams::instance().convertPictures = true;
     }
+}
+
+// Settings that cannot be saved when the wizard's converter ends (no memory left) leave the
+// stored ones as they were; the destructor must not let the failure out.
+TEST(KestrixConvertor, SettingsThatCannotBeSavedAtTheEndLeaveTheStoredOnes)
+{
+    SettingsFolder settings;
+    {
+        kestrix_convertor conv;
+        conv.src = "/docs/kept.pdf";
+    }
+    const std::string stored = readFile(settings.file());
+    ASSERT_NE(stored.find("kept.pdf"), std::string::npos) << stored;
+    EXPECT_EXIT(
+        {
+            auto conv = std::make_unique<kestrix_convertor>();
+            conv->src = "/docs/lost.pdf";
+            {
+                testsupport::refuse_new refuse;
+                conv.reset();
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(settings.file()), stored);
 }
 
 TEST(KestrixConvertor, ConsoleBuildNeverTouchesTheSettings)
