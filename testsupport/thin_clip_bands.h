@@ -54,7 +54,8 @@ inline constexpr thin_clip_band_case kThinClipBandCases[] = {
 
 // The pages of render-clip-rule.pdf: clip paths filled over the whole page (the clip's own pixels:
 // Ghostscript keeps every pixel with a part inside a rectangle, wherever its edges lie), strokes
-// under clips, along a row (vertical edges) or down a column (horizontal ones).
+// under clips, and bands filled on the page alone, along a row (vertical edges) or down a column
+// (horizontal ones).
 inline constexpr thin_clip_band_case kClipRuleCases[] = {
     // Polygons keep the pixels whose centres they cover: Ghostscript's any part makes their
     // edges a pixel wider at 100 dpi.
