@@ -95,10 +95,10 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
     {"bands along x, open and closed, on a page turned a quarter", 21, probe_line::row, 160, 8, 0},
     {"bands along y, open and closed, on a page turned a half", 22, probe_line::row, 30, 8, 0},
     {"bands along x, open and closed, on a page turned a half", 22, probe_line::column, 92, 8, 0},
-    {"bands along y, open and closed, on a page turned three quarters", 23, probe_line::column,
-     222, 8, 0},
-    {"bands along x, open and closed, on a page turned three quarters", 23, probe_line::row, 92,
+    {"bands along y, open and closed, on a page turned three quarters", 23, probe_line::column, 222,
      8, 0},
+    {"bands along x, open and closed, on a page turned three quarters", 23, probe_line::row, 92, 8,
+     0},
     // MediaBoxes away from the origin: Ghostscript takes their height as the difference of the
     // corners as floats, a row more (842.04 points from y 245.189, at 100 dpi) or fewer (252.5
     // points from y 100.3, at 72 dpi) than the height as a double gives.
@@ -126,16 +126,15 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
     {"bands beyond the bottom and top edges, turned a half", 34, probe_line::column, 120, 1, 0},
     {"bands beyond the top and bottom edges, turned three quarters", 35, probe_line::row, 126, 1,
      0},
-    {"bands beyond the right and left edges, turned three quarters", 35, probe_line::column, 120,
-     1, 0},
-    {"bands beyond a CropBox's left and right edges paint nothing", 36, probe_line::row, 126, 0,
+    {"bands beyond the right and left edges, turned three quarters", 35, probe_line::column, 120, 1,
      0},
+    {"bands beyond a CropBox's left and right edges paint nothing", 36, probe_line::row, 126, 0, 0},
     {"bands beyond a CropBox's top and bottom edges paint nothing", 36, probe_line::column, 120, 0,
      0},
     {"bands beyond a CropBox's right and left edges, turned a half", 37, probe_line::row, 126, 0,
      0},
-    {"bands beyond a CropBox's bottom and top edges, turned a half", 37, probe_line::column, 120,
-     0, 0},
+    {"bands beyond a CropBox's bottom and top edges, turned a half", 37, probe_line::column, 120, 0,
+     0},
 };
 
 // The probe's pixel at `dpi` dots per inch.
