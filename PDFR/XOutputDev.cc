@@ -195,15 +195,22 @@ void XOutputDev::startPage(int, GfxState* state)
     // 842.04 points high at 100 dpi (1169.49997 rows there) has a row fewer than ours.
     //
     //     page 100.5 px high: our line at y 69.9 is Ghostscript's 70.4, painted on row 70
+    //
+    // The height is the difference of the box's corners, each kept as a float, taken as a float
+    // (the x corners on a page turned a quarter): a box from y 245.189 to 1087.229 is 842.04
+    // points high as doubles (842.039978 as a float: 1169.49997 rows at 100 dpi), 842.040039 as
+    // floats (1169.50005 rows), and Ghostscript's raster has 1170 rows.
     ghostscriptShiftY = 0;
     if (state) {
         const int turn = ((state->getRotate() % 360) + 360) % 360;
-        const double points = turn == 90 || turn == 270 ? state->getX2() - state->getX1()
-                                                        : state->getY2() - state->getY1();
+        const bool quarter = turn == 90 || turn == 270;
+        const float lo = static_cast<float>(quarter ? state->getX1() : state->getY1());
+        const float hi = static_cast<float>(quarter ? state->getX2() : state->getY2());
+        const float points = hi - lo;
         // The page's default matrix: pixels per point, whichever way the page turns.
         const double* m = state->getCTM();
         const double dpi = std::hypot(m[0], m[1]) * 72;
-        const double rows = std::floor(static_cast<double>(static_cast<float>(std::fabs(points))) *
+        const double rows = std::floor(static_cast<double>(std::fabs(points)) *
                                            static_cast<double>(static_cast<float>(dpi)) / 72.0 +
                                        0.5);
         const double shift = rows - state->getPageHeight();
@@ -258,6 +265,17 @@ void XOutputDev::addPoint(int x, int y)
     pathPoints[pointsUsed].y = y;
     ++pointsUsed;
 }
+
+namespace {
+
+// Whether a subpath's own last point is its first (`h` and `re` close a subpath so).
+bool closesOnItself(const ::GfxSubpath* sub)
+{
+    const int n = sub->getNumPoints();
+    return n > 0 && sub->getX(n - 1) == sub->getX(0) && sub->getY(n - 1) == sub->getY(0);
+}
+
+} // namespace
 
 // A subpath's points: a plain point through the CTM and rounded; a point marked as the first
 // control point of a curve starts a cubic Bézier from the previous point through it and the next
@@ -356,8 +374,10 @@ void XOutputDev::flattenCurve(
     }
 }
 
-// With fillHack, each subpath is closed (its first point appended again when the last differs)
-// and followed by one reserved point. Then the subpaths are joined into compound polygons:
+// With fillHack, each subpath is closed (its first point appended again unless the subpath's own
+// last point is its first: an open subpath whose last point rounds onto its first gets its
+// closing point too, so that its last corner stays one of its own) and followed by one reserved
+// point. Then the subpaths are joined into compound polygons:
 //
 //   group:  s0 s1 ... sk  R  t0 t1 ... tm  R  ...        R = the group's first point (s0)
 //
@@ -398,7 +418,7 @@ int XOutputDev::convertPath(const ::GfxPath* path, const double* ctm, bool fillH
                 }
                 const gdi::Point p0 = pathPoints[first];
                 const gdi::Point pl = pathPoints[pointsUsed - 1];
-                if (pl.x != p0.x || pl.y != p0.y)
+                if (pl.x != p0.x || pl.y != p0.y || !closesOnItself(path->getSubpath(i)))
                     addPoint(p0.x, p0.y);
             }
             lengths[static_cast<std::size_t>(i)] = pointsUsed - first;
@@ -1004,6 +1024,14 @@ const gdi::Region& XOutputDev::madeRegion(bool paths) const
 //     border halves clipped to x 224.75 ... 225 and 225 ... 225.25, each stroked 0.5 wide at 225:
 //     Ghostscript paints column 225 of the right half and nothing of the left: one column
 //
+// A fill closes every subpath, written with `h` or not: the side from an open subpath's last
+// point back to its first is one of its sides like the others. A stroke has only the sides it
+// draws.
+//
+//     100.9 78 m 100.9 174 l 101.064 174 l 101.064 78 l f      (no h; both x round to 101)
+//     sides moved onto columns 100 and 101; the ring's last point is a corner of its own, not
+//     the first again: tied to the first it would narrow the band to a wedge
+//
 // Only subpaths without curves, whose converted points are their own points; `width` is the
 // stroke's width in pixels (a pen of one pixel: below 1.5), none for a fill.
 void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optional<double> width)
@@ -1027,18 +1055,34 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
         if (curved)
             continue;
         gdi::Point* pts = pathPoints.data() + ring.start;
-        // A closed ring's last point is its first: a side moved at either end moves both.
+        // The subpath's own last point is its first (`h`, `re`, or written so): its closing side
+        // is among its sides already.
+        const bool ownClosed = closesOnItself(sub);
+        // A closed ring's last point is its first: the subpath's own closing point, or the one
+        // the conversion put after a fill's open subpath. A side moved at either end moves both.
         const gdi::Point firstBefore = pts[0];
         gdi::Point& last = pts[ring.length - 1];
-        const bool closed = ring.length > 2 && last.x == firstBefore.x && last.y == firstBefore.y;
+        const bool closed = ring.length > 2 && (ownClosed || ring.length > count);
+        // A fill's open subpath has one side more: from its last point to that closing point.
+        const int sides = std::min(count - 1 + (!width && !ownClosed ? 1 : 0), ring.length - 1);
         // A fill's band: Ghostscript's rows (columns) for it, first and last, on either axis.
         std::optional<std::pair<int, int>> bandRows, bandColumns;
         if (!width) {
             SubpathBox box;
             if (subpathBox(sub, ctm, box) && box.hasArea()) {
+                // A band with a part on the page keeps its pixels there. One wholly beyond an
+                // edge has none: its sides go onto the pixel just beyond that edge, so that
+                // nothing of it is painted (kept within the page, they would be moved onto its
+                // first or last row).
+                //
+                //     band x -2 ... -1.5, sides rounded to column -1: moved onto column -1,
+                //     where kept within the page they went onto column 0 and painted it
                 auto rows = [](double lo, double hi, int size) {
                     const auto [first, end] = partPixels(lo, hi, size);
-                    return std::pair{first, std::max(first, end - 1)};
+                    if (first < end)
+                        return std::pair{first, end - 1};
+                    const int beyond = first > 0 ? size : -1;
+                    return std::pair{beyond, beyond};
                 };
                 if (box.bottom - box.top < 1)
                     bandRows = rows(box.top + ghostscriptShiftY, box.bottom + ghostscriptShiftY,
@@ -1047,9 +1091,9 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
                     bandColumns = rows(box.left, box.right, pageWidthPx);
             }
         }
-        for (int k = 0; k + 1 < count; ++k) {
+        for (int k = 0; k < sides; ++k) {
             const auto [ax, ay] = devicePoint(sub, k, ctm);
-            const auto [bx, by] = devicePoint(sub, k + 1, ctm);
+            const auto [bx, by] = devicePoint(sub, k + 1 < count ? k + 1 : 0, ctm);
             const bool along = ay == by && ax != bx, down = ax == bx && ay != by;
             if (!along && !down)
                 continue;

@@ -54,7 +54,8 @@ inline constexpr thin_clip_band_case kThinClipBandCases[] = {
 
 // The pages of render-clip-rule.pdf: clip paths filled over the whole page (the clip's own pixels:
 // Ghostscript keeps every pixel with a part inside a rectangle, wherever its edges lie), strokes
-// under clips, along a row (vertical edges) or down a column (horizontal ones).
+// under clips, and bands filled on the page alone, along a row (vertical edges) or down a column
+// (horizontal ones).
 inline constexpr thin_clip_band_case kClipRuleCases[] = {
     // Polygons keep the pixels whose centres they cover: Ghostscript's any part makes their
     // edges a pixel wider at 100 dpi.
@@ -84,6 +85,56 @@ inline constexpr thin_clip_band_case kClipRuleCases[] = {
      probe_line::column, 120, 10, 0},
     {"table borders filled and stroked with a pen of width 0, at their first column", 19,
      probe_line::column, 104.3, 10, 0},
+    // Bands 0.164 point across whose sides round onto one pixel side, left open and closed with
+    // h, painted with f, f*, B and B*: a fill closes each, so an open one is as wide as the
+    // closed one along its whole length (10 points from where they start), at each quarter turn.
+    {"bands along y, open and closed, f f* B B*", 20, probe_line::row, 222, 8, 0},
+    {"bands along x, open and closed, f f* B B*", 20, probe_line::column, 160, 8, 0},
+    {"bands along y, open and closed, on a page turned a quarter", 21, probe_line::column, 30, 8,
+     0},
+    {"bands along x, open and closed, on a page turned a quarter", 21, probe_line::row, 160, 8, 0},
+    {"bands along y, open and closed, on a page turned a half", 22, probe_line::row, 30, 8, 0},
+    {"bands along x, open and closed, on a page turned a half", 22, probe_line::column, 92, 8, 0},
+    {"bands along y, open and closed, on a page turned three quarters", 23, probe_line::column, 222,
+     8, 0},
+    {"bands along x, open and closed, on a page turned three quarters", 23, probe_line::row, 92, 8,
+     0},
+    // MediaBoxes away from the origin: Ghostscript takes their height as the difference of the
+    // corners as floats, a row more (842.04 points from y 245.189, at 100 dpi) or fewer (252.5
+    // points from y 100.3, at 72 dpi) than the height as a double gives.
+    {"thin lines and bands, MediaBox y 245.189 ... 1087.229", 24, probe_line::column, 120, 10, 0},
+    {"thin lines and bands, MediaBox x 245.189 ... 1087.229 turned a quarter", 25,
+     probe_line::column, 120, 10, 0},
+    {"thin lines and bands, MediaBox y 245.189 ... 1087.229 turned a half", 26, probe_line::column,
+     120, 10, 0},
+    {"thin lines and bands, MediaBox x 245.189 ... 1087.229 turned three quarters", 27,
+     probe_line::column, 120, 10, 0},
+    {"thin lines and bands, MediaBox y 100.3 ... 352.8", 28, probe_line::column, 120, 10, 0},
+    {"thin lines and bands, MediaBox x 100.3 ... 352.8 turned a quarter", 29, probe_line::column,
+     120, 10, 0},
+    {"thin lines and bands, MediaBox y 100.3 ... 352.8 turned a half", 30, probe_line::column, 120,
+     10, 0},
+    {"thin lines and bands, MediaBox x 100.3 ... 352.8 turned three quarters", 31,
+     probe_line::column, 120, 10, 0},
+    // Bands wholly beyond an edge paint nothing on the page, whichever edge is shown first; one
+    // band on the page crosses each probe.
+    {"bands beyond the left and right edges", 32, probe_line::row, 126, 1, 0},
+    {"bands beyond the top and bottom edges", 32, probe_line::column, 120, 1, 0},
+    {"bands beyond the bottom and top edges, turned a quarter", 33, probe_line::row, 126, 1, 0},
+    {"bands beyond the left and right edges, turned a quarter", 33, probe_line::column, 120, 1, 0},
+    {"bands beyond the right and left edges, turned a half", 34, probe_line::row, 126, 1, 0},
+    {"bands beyond the bottom and top edges, turned a half", 34, probe_line::column, 120, 1, 0},
+    {"bands beyond the top and bottom edges, turned three quarters", 35, probe_line::row, 126, 1,
+     0},
+    {"bands beyond the right and left edges, turned three quarters", 35, probe_line::column, 120, 1,
+     0},
+    {"bands beyond a CropBox's left and right edges paint nothing", 36, probe_line::row, 126, 0, 0},
+    {"bands beyond a CropBox's top and bottom edges paint nothing", 36, probe_line::column, 120, 0,
+     0},
+    {"bands beyond a CropBox's right and left edges, turned a half", 37, probe_line::row, 126, 0,
+     0},
+    {"bands beyond a CropBox's bottom and top edges, turned a half", 37, probe_line::column, 120, 0,
+     0},
 };
 
 // The probe's pixel at `dpi` dots per inch.
