@@ -216,6 +216,14 @@ QRect reach_of(const PointBox& box, int width, const QImage& image)
                          double(box.right) + 1 + margin, double(box.bottom) + 1 + margin, image);
 }
 
+// Whether the line of the pen from a to b can paint on rows top <= y <= bottom.
+bool reaches_rows(const Point& a, const Point& b, int width, const QRect& rows)
+{
+    const std::int64_t margin = pen_margin(width);
+    return std::min<std::int64_t>(a.y, b.y) - margin <= rows.bottom() &&
+           std::max<std::int64_t>(a.y, b.y) + 1 + margin >= rows.top();
+}
+
 // Outlines kept for the bands of one call: at most this many path elements (24 bytes each) at
 // once, beyond the first outline.
 constexpr std::size_t kMaxKeptElements = std::size_t(1) << 20;
@@ -439,26 +447,57 @@ void Surface::poly_polyline(const Point* points,
             p.fillPath(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y), fill);
         return;
     }
-    // In bands: the outlines of a run of segments are made once and kept for every band, and
-    // each band fills the subpaths of each outline (a dashed segment's dashes) that reach its
-    // rows. A closed subpath adds to the winding of no pixel centre beyond its own rows, so an
-    // outline's pixels within a band are those of its subpaths that reach the band.
+    // In bands: a segment whose pen reaches the rows of one band only is drawn there as it is
+    // drawn without bands. The outline of one that reaches several is made once and kept for
+    // them, and each band fills the subpaths of it (a dashed segment's dashes) that reach its
+    // rows: a closed subpath adds to the winding of no pixel centre beyond its own rows, so an
+    // outline's pixels within a band are those of its subpaths that reach the band. Outlines
+    // are kept for a run of segments at a time, as many as kMaxKeptElements allows.
+    std::vector<QRect> rows(clips.bands.size());
+    for (std::size_t band = 0; band < rows.size(); ++band)
+        rows[band] = clips.rows_of(band);
+    // The bands lie one below another; the first that can be reached is the first whose bottom
+    // row is not above the pen's reach.
+    auto several_bands = [&](const Point* s) {
+        const std::int64_t top = std::min<std::int64_t>(s[0].y, s[1].y) - pen_margin(width);
+        auto r = std::lower_bound(rows.begin(), rows.end(), top,
+                                  [](const QRect& r, std::int64_t y) { return r.bottom() < y; });
+        std::size_t reached = 0;
+        for (; r != rows.end() && reached < 2 && reaches_rows(s[0], s[1], width, *r); ++r)
+            ++reached;
+        return reached > 1;
+    };
     std::vector<KeptOutline> kept;
+    std::vector<int> kept_of; // per segment of the run: its kept outline, or -1
     for (std::size_t next = 0; next < segments.size();) {
+        const std::size_t first = next;
         kept.clear();
+        kept_of.clear();
         std::size_t elements = 0;
         while (next < segments.size() && (kept.empty() || elements < kMaxKeptElements)) {
             const Point* s = segments[next++];
+            if (!several_bands(s)) {
+                kept_of.push_back(-1);
+                continue;
+            }
+            kept_of.push_back(int(kept.size()));
             kept.emplace_back(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y));
             elements += std::size_t(kept.back().path.elementCount());
         }
         for (std::size_t band = 0; band < clips.bands.size(); ++band) {
-            const QRect rows = clips.rows_of(band);
             QPainter p;
             if (!begin_painter(p, *image_, clips, band))
                 return;
-            for (const KeptOutline& o : kept) {
-                const QPainterPath part = o.within(rows);
+            for (std::size_t i = first; i < next; ++i) {
+                const Point* s = segments[i];
+                if (!reaches_rows(s[0], s[1], width, rows[band]))
+                    continue;
+                const int k = kept_of[i - first];
+                if (k < 0) {
+                    p.fillPath(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y), fill);
+                    continue;
+                }
+                const QPainterPath part = kept[std::size_t(k)].within(rows[band]);
                 if (!part.isEmpty())
                     p.fillPath(part, fill);
             }
