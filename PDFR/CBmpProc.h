@@ -141,8 +141,9 @@ public:
     // The format in which pixels are read and written; none when empty. The Word converter reads
     // the picture size from bmiHeader.biWidth and biHeight.
     std::unique_ptr<gdi::BitmapInfo> m_pBitmapInfo;
-    // When set, DrawLines, DrawPolyline, DrawPolyPolyline, FillPolygon, DrawText and DrawImage draw only inside it.
-    // The region belongs to the caller, which sets it just before a call and clears it just after.
+    // When set, DrawLines, DrawPolyline, DrawPolyPolyline, FillPolygon, DrawText and DrawImage draw
+    // only inside it. The region belongs to the caller, which sets it just before a call and clears
+    // it just after.
     const gdi::Region* m_hClipRgn = nullptr;
 
 private:

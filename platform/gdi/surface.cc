@@ -139,10 +139,7 @@ struct PainterClips
             bands = clip_bands(cut);
     }
     // The rows of band i that anything is painted on, for a quick test of what reaches it.
-    QRect rows_of(std::size_t i) const
-    {
-        return clipped ? bands[i].boundingRect() : QRect();
-    }
+    QRect rows_of(std::size_t i) const { return clipped ? bands[i].boundingRect() : QRect(); }
 };
 
 // Begins the painter of one band of a call: aliased geometry and, under a clip, the band's clip.

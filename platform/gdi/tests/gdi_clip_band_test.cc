@@ -41,8 +41,8 @@ std::vector<gdi::Point> star(int left, int top, int right, int bottom, int tips)
     const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
     for (int i = 0; i < tips; ++i) {
         const double a = 2 * M_PI * double(i) * ((tips - 1) / 2) / tips;
-        points.push_back({int(std::lround(cx + rx * std::cos(a))),
-                          int(std::lround(cy + ry * std::sin(a)))});
+        points.push_back(
+            {int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy + ry * std::sin(a)))});
     }
     return points;
 }
@@ -254,8 +254,8 @@ TEST(GdiClipBands, RandomStrokesUnderClipsPaintTheirUnclippedPixelsInsideTheClip
                                  std::to_string(h) + ", " + clip_kind + " clip, width " +
                                  std::to_string(width) + (style ? ", dashed" : ", solid");
         gdi::Surface together = white_surface(w, h);
-        together.poly_polyline(points.data(), counts.data(), int(counts.size()), width, style,
-                               kRed, &clip);
+        together.poly_polyline(points.data(), counts.data(), int(counts.size()), width, style, kRed,
+                               &clip);
         gdi::Surface one_by_one = white_surface(w, h);
         gdi::Surface unclipped = white_surface(w, h);
         const gdi::Point* line = points.data();
