@@ -251,14 +251,29 @@ void CBmpProc::DrawLines(int x0, int y0, int x1, int y1, int width, int style, g
 void CBmpProc::DrawPolyline(
     const gdi::Point* points, int count, int width, int style, gdi::COLORREF color)
 {
-    if (!points)
+    DrawPolyPolyline(points, &count, 1, width, style, color);
+}
+
+void CBmpProc::DrawPolyPolyline(const gdi::Point* points,
+                                const int* counts,
+                                int polylines,
+                                int width,
+                                int style,
+                                gdi::COLORREF color)
+{
+    if (!points || !counts)
         return;
-    for (int i = 0; i + 1 < count; ++i) {
-        tk_log(1, "CBmpProc::DrawLines(x0=%d,y0=%d,x1=%d,y1=%d)", points[i].x, points[i].y,
-               points[i + 1].x, points[i + 1].y);
-        tk_log(1, "color=%08X, width=%d", color, width);
+    const gdi::Point* line = points;
+    for (int k = 0; k < polylines; ++k) {
+        const int count = std::max(counts[k], 0);
+        for (int i = 0; i + 1 < count; ++i) {
+            tk_log(1, "CBmpProc::DrawLines(x0=%d,y0=%d,x1=%d,y1=%d)", line[i].x, line[i].y,
+                   line[i + 1].x, line[i + 1].y);
+            tk_log(1, "color=%08X, width=%d", color, width);
+        }
+        line += count;
     }
-    m_hBitmap.polyline(points, count, width, style, color, m_hClipRgn);
+    m_hBitmap.poly_polyline(points, counts, polylines, width, style, color, m_hClipRgn);
 }
 
 void CBmpProc::FillPolygon(const gdi::Point* points,

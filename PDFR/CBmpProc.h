@@ -52,6 +52,14 @@ public:
     // one clip set for them all.
     void
     DrawPolyline(const gdi::Point* points, int count, int width, int style, gdi::COLORREF color);
+    // Several polylines, polyline i the next counts[i] points, each drawn and traced as
+    // DrawPolyline draws it, all under one clip set for them all.
+    void DrawPolyPolyline(const gdi::Point* points,
+                          const int* counts,
+                          int polylines,
+                          int width,
+                          int style,
+                          gdi::COLORREF color);
     // Fills one polygon (fill mode 1 alternate, 2 winding); no outline. `unused` is ignored and
     // `width` only traced.
     void FillPolygon(const gdi::Point* points,
@@ -133,8 +141,9 @@ public:
     // The format in which pixels are read and written; none when empty. The Word converter reads
     // the picture size from bmiHeader.biWidth and biHeight.
     std::unique_ptr<gdi::BitmapInfo> m_pBitmapInfo;
-    // When set, DrawLines, DrawPolyline, FillPolygon, DrawText and DrawImage draw only inside it.
-    // The region belongs to the caller, which sets it just before a call and clears it just after.
+    // When set, DrawLines, DrawPolyline, DrawPolyPolyline, FillPolygon, DrawText and DrawImage draw
+    // only inside it. The region belongs to the caller, which sets it just before a call and clears
+    // it just after.
     const gdi::Region* m_hClipRgn = nullptr;
 
 private:

@@ -502,14 +502,15 @@ int XOutputDev::XDrawLines(GfxState*,
                            const gdi::Region& clipRgn,
                            gdi::COLORREF color,
                            const gdi::Point* pts,
-                           int n,
-                           int,
+                           const int* counts,
+                           int lines,
                            int width,
                            int style)
 {
-    tk_log(1, "XDrawLines");
+    for (int i = 0; i < lines; ++i)
+        tk_log(1, "XDrawLines");
     ClipScope scope(clipRgn);
-    g_page_bitmap.DrawPolyline(pts, n, width, style, color);
+    g_page_bitmap.DrawPolyPolyline(pts, counts, lines, width, style, color);
     return 0;
 }
 
@@ -594,9 +595,16 @@ void XOutputDev::stroke(GfxState* state)
         tk_log(1, "PDF drawing is OFF");
         return;
     }
-    const gdi::Region& clip = pathClipRegion();
-    for (const PathGroup& g : pathGroups)
-        XDrawLines(state, clip, color, pathPoints.data() + g.start, g.length, 0, width, style);
+    // The subpaths side by side, drawn in one call: the clip is set once for the whole stroke.
+    ringPoints.clear();
+    ringCounts.clear();
+    for (const PathGroup& g : pathGroups) {
+        ringPoints.insert(ringPoints.end(), pathPoints.begin() + g.start,
+                          pathPoints.begin() + g.start + g.length);
+        ringCounts.push_back(g.length);
+    }
+    XDrawLines(state, pathClipRegion(), color, ringPoints.data(), ringCounts.data(),
+               static_cast<int>(ringCounts.size()), width, style);
 }
 
 // A flat one-subpath path goes to the underline detector instead of being painted. True when
@@ -667,7 +675,7 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
         const gdi::Point* pts = pathPoints.data() + g.start;
         fillGroup(state, clip, color, g, evenOdd ? 0 : 1);
         if (outline)
-            XDrawLines(state, clip, color, pts, g.length, 0, 1, gdi::kPenSolid);
+            XDrawLines(state, clip, color, pts, &g.length, 1, 1, gdi::kPenSolid);
     }
 }
 

@@ -153,13 +153,14 @@ public:
 
 protected:
     // The emulated X drawing calls: each installs `clipRgn` as the page bitmap's clip region for
-    // the call. Lines between consecutive points (0-1, 1-2, ..., n-2 to n-1).
+    // the call. Lines between consecutive points (0-1, 1-2, ..., n-2 to n-1) of each of `lines`
+    // polylines, polyline i the next counts[i] points, all drawn under one clip set.
     int XDrawLines(GfxState* state,
                    const gdi::Region& clipRgn,
                    gdi::COLORREF color,
                    const gdi::Point* pts,
-                   int n,
-                   int unused,
+                   const int* counts,
+                   int lines,
                    int width,
                    int style);
     // The area of one group: its subpaths filled together with the rule (0 even-odd, 1

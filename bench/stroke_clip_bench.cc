@@ -1,9 +1,11 @@
 // A long stroke under a clip of many rectangles: lmxagent against pdftoppm -r 100 -jpeg (the
 // page picture Lumbrel makes, at its resolution) in the same run, on one stroke 0.5 points wide
-// of 20,000 segments clipped to 4,800 separate squares (bench/stroke_clip_page.py), and on the
-// same stroke without the clip for comparison. Prints each time (best of three runs) and the
-// ratios. Goal: Lumbrel at most 1.25 times pdftoppm's time on the clipped page. With
-// --before=BUILD, the lmxagent of another build is timed beside them.
+// of 20,000 segments clipped to 4,800 separate squares (bench/stroke_clip_page.py), on the
+// same stroke without the clip for comparison, and on one stroke of 20,000 page-long subpaths
+// under the same clip. Prints each time (best of three runs) and the ratios. Goals: Lumbrel at
+// most 1.25 times pdftoppm's time on the clipped page, at most 0.5 times on the subpaths (whose
+// clip is set once for the stroke). With --before=BUILD, the lmxagent of another build is timed
+// beside them.
 //
 //   stroke_clip_bench [scale] [--before=BUILD]   (scale < 1 shrinks the stroke, for a quick look)
 #include <unistd.h>
@@ -22,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kGoal = 1.25; // × pdftoppm -r 100 -jpeg on the clipped page
+constexpr double kGoal = 1.25;        // × pdftoppm -r 100 -jpeg on the clipped page
+constexpr double kSubpathsGoal = 0.5; // × pdftoppm -r 100 -jpeg on the clipped subpaths
 
 } // namespace
 
@@ -61,8 +64,8 @@ int main(int argc, char** argv)
     out.imbue(std::locale::classic());
     out.setf(std::ios::fixed);
     out.precision(3);
-    bool met = false;
-    for (const char* page : {"stroke-clip.pdf", "stroke-free.pdf"}) {
+    bool met = true;
+    for (const char* page : {"stroke-clip.pdf", "stroke-free.pdf", "subpaths-clip.pdf"}) {
         const std::string pdf = (dir / page).string();
         const bench::run_figures ref = pdftoppm(pdf);
         const bench::run_figures ours = lmx(LMX_AGENT_PATH, pdf);
@@ -70,14 +73,18 @@ int main(int argc, char** argv)
             << " s)\n  lmxagent               " << ours.secs << " s (CPU " << ours.cpu << " s)";
         if (ours.secs < 0 || ref.secs <= 0) {
             out << ", a run failed\n";
+            met = false;
             continue;
         }
         const double ratio = ours.secs / ref.secs;
         out.precision(2);
         out << ", " << ratio << " x pdftoppm";
-        if (std::string(page) == "stroke-clip.pdf") {
-            out << bench::goal_note(ratio, kGoal);
-            met = ratio <= kGoal;
+        const double goal = std::string(page) == "stroke-clip.pdf"     ? kGoal
+                            : std::string(page) == "subpaths-clip.pdf" ? kSubpathsGoal
+                                                                       : 0;
+        if (goal > 0) {
+            out << bench::goal_note(ratio, goal);
+            met = met && ratio <= goal;
         }
         out.precision(3);
         out << "\n";

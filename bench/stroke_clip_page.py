@@ -3,6 +3,9 @@
   stroke-clip.pdf   one stroke 0.5 points wide of 20,000 segments, under a clip of 4,800
                     separate squares (60 columns by 80 rows, 6 points square at a pitch of 9)
   stroke-free.pdf   the same stroke without the clip
+  subpaths-clip.pdf one stroke of 20,000 subpaths, each one line across the page from the
+                    bottom edge to the top (ten spread over 59 points, repeated), under the same
+                    clip: the clip is set once for the stroke, not once a subpath
 
 The stroke is one subpath zigzagging along 100 rows of 200 segments each (2.7 points along,
 3 points up or down), back and forth over the squares.
@@ -39,9 +42,14 @@ def zigzag(segments):
     return "\n".join([first] + ["%g %g l" % p for p in points[1:]])
 
 
-def page(path, clip, segments):
+def across(subpaths):
+    return "\n".join("%g 10 m %g 780 l" % (10 + 5.9 * (i % 10), 600 - 5.9 * (i % 10))
+                     for i in range(subpaths))
+
+
+def page(path, clip, segments, subpaths=False):
     body = [squares()] if clip else []
-    body += ["0.5 w 0 0 0.6 RG", zigzag(segments), "S"]
+    body += ["0.5 w 0 0 0.6 RG", across(segments) if subpaths else zigzag(segments), "S"]
     doc = Pdf()
     doc.page("\n".join(body))
     doc.write(path)
@@ -54,6 +62,7 @@ def main():
     segments = max(1, int(20000 * scale))
     page(os.path.join(outdir, "stroke-clip.pdf"), True, segments)
     page(os.path.join(outdir, "stroke-free.pdf"), False, segments)
+    page(os.path.join(outdir, "subpaths-clip.pdf"), True, segments, subpaths=True)
 
 
 if __name__ == "__main__":

@@ -250,11 +250,21 @@ public:
     line(int x0, int y0, int x1, int y1, int width, int style, COLORREF color, const Region* clip);
     // The lines between consecutive points (0-1, 1-2, ..., count-2 to count-1), each painted
     // exactly as `line` paints it alone: its own flat ends, no join with its neighbours (unlike
-    // GDI's Polyline), a dashed pen's pattern starting again at its first point. They share one
-    // painter and one clip: Qt sets a clip up at a cost that grows with its rectangles times its
-    // rows, which a polyline pays once, and for the part of the clip within its reach only.
+    // GDI's Polyline), a dashed pen's pattern starting again at its first point.
     void polyline(
         const Point* points, int count, int width, int style, COLORREF color, const Region* clip);
+    // Several polylines (PolyPolyline): polyline i is the next counts[i] points (a count below 2
+    // paints nothing, one below 0 counts as 0), each painted as `polyline` paints it. They share
+    // one painter and one clip: Qt sets a clip up at a cost that grows with its rectangles times
+    // its rows, which the call pays once, for the part of the clip within its reach only. A
+    // clip whose set-up would ask Qt for more than 16 MB is set in bands of rows, a painter each.
+    void poly_polyline(const Point* points,
+                       const int* counts,
+                       int polylines,
+                       int width,
+                       int style,
+                       COLORREF color,
+                       const Region* clip);
     // FillRgn with a solid colour under an optional clip.
     void fill_region(const Region& region, COLORREF color, const Region* clip);
     // TextOutW with baseline alignment and a transparent background.

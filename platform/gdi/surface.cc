@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -54,24 +55,102 @@ QRect pixels_within(double left, double top, double right, double bottom, const 
     return QRect(int(l), int(t), int(r - l), int(b - t));
 }
 
-// Begins the painter of one call: aliased geometry and, under a clip, the part of the clip within
-// `reach`, the pixels the call can paint. Qt sets a clip region up with a list of spans of its
-// rows times its rectangles, once a painter: 4,800 squares over a page cost 3 ms, the few around
-// one short line 20 us. Nothing beyond the reach is painted, so the pixels are those of the
-// whole clip. False, with nothing begun, when no pixel of the clip lies within reach.
-bool begin_painter(QPainter& p, QImage& image, const Region* clip, const QRect& reach)
+// Qt's raster engine lays a clip region out as spans when it first paints under it, in one
+// buffer it asks for at once: (rows of the clip's bounding box) × (rectangles of the region)
+// spans of 16 bytes, the product taken in an int, the malloc never checked. A star clip on a
+// 2,778 × 20,000-pixel page (100,000 rectangles over 19,000 rows) asks for 29.9 GB, and where
+// that cannot be had Qt writes its spans through the null pointer; a product beyond an int wraps
+// round to a buffer too small for the spans. So no painter is handed a clip whose product passes
+// this many spans (16 MB): a larger clip is cut into bands of whole rows, each within it, and the
+// drawing is done once a band. A band is a run of the region's own bands, or, for one band of
+// the region too wide for it, a run of its rows (a row's rectangles are at most half the
+// surface's 32,767 columns). The rows each band paints are those of the whole clip, so the
+// pixels are those of one painter under it.
+constexpr std::int64_t kMaxClipSpans = std::int64_t(1) << 20;
+
+// The bands of a clip: each the rows top <= y < bottom of the region, made from the region's own
+// rectangles (which come band by band, top to bottom, a band's rectangles sharing their rows).
+std::vector<QRegion> clip_bands(const QRegion& clip)
 {
-    QRegion cut;
-    if (clip) {
-        cut = clip->qt().intersected(reach);
-        if (cut.isEmpty())
-            return false;
+    std::vector<QRegion> bands;
+    const std::int64_t count = clip.rectCount();
+    if (std::int64_t(clip.boundingRect().height()) * count <= kMaxClipSpans) {
+        bands.push_back(clip);
+        return bands;
     }
+    const QRect* const rects = clip.begin();
+    std::vector<QRect> part;
+    // Rectangles first <= i < last, their rows cut to top <= y < bottom.
+    auto band = [&](std::int64_t first, std::int64_t last, int top, int bottom) {
+        part.assign(rects + first, rects + last);
+        for (QRect& r : part) {
+            r.setTop(std::max(r.top(), top));
+            r.setBottom(std::min(r.bottom(), bottom - 1));
+        }
+        bands.emplace_back();
+        bands.back().setRects(part.data(), int(part.size()));
+    };
+    std::int64_t first = 0; // the first rectangle of the band being gathered
+    std::int64_t i = 0;
+    while (i < count) {
+        const int top = rects[i].top(), bottom = top + rects[i].height();
+        std::int64_t next = i;
+        while (next < count && rects[next].top() == top)
+            ++next;
+        const int from = rects[first].top();
+        if (first < i && std::int64_t(bottom - from) * (next - first) > kMaxClipSpans) {
+            band(first, i, from, rects[i - 1].top() + rects[i - 1].height());
+            first = i;
+        }
+        const std::int64_t n = next - i;
+        if (first == i && std::int64_t(bottom - top) * n > kMaxClipSpans) {
+            const int rows = int(std::max<std::int64_t>(1, kMaxClipSpans / n));
+            for (int y = top; y < bottom; y += rows)
+                band(i, next, y, int(std::min<std::int64_t>(std::int64_t(y) + rows, bottom)));
+            first = next;
+        }
+        i = next;
+    }
+    if (first < count)
+        band(first, count, rects[first].top(), rects[count - 1].top() + rects[count - 1].height());
+    return bands;
+}
+
+// The clip of each painter of one call: the part of the clip within `reach`, the pixels the call
+// can paint, in bands as clip_bands makes them; one painter without a clip when there is none.
+// Qt also sets a clip up at a cost that grows with its rows times its rectangles, once a painter:
+// 4,800 squares over a page cost 3 ms, the few around one short line 20 us. Nothing beyond the
+// reach is painted, so the pixels are those of the whole clip. Empty when no pixel of the clip
+// lies within reach.
+struct PainterClips
+{
+    bool clipped = false;
+    std::vector<QRegion> bands;
+
+    PainterClips(const Region* clip, const QRect& reach)
+    {
+        if (!clip) {
+            bands.emplace_back();
+            return;
+        }
+        clipped = true;
+        const QRegion cut = clip->qt().intersected(reach);
+        if (!cut.isEmpty())
+            bands = clip_bands(cut);
+    }
+    // The rows of band i that anything is painted on, for a quick test of what reaches it.
+    QRect rows_of(std::size_t i) const { return clipped ? bands[i].boundingRect() : QRect(); }
+};
+
+// Begins the painter of one band of a call: aliased geometry and, under a clip, the band's clip.
+// False, with nothing begun, when Qt cannot paint on the image.
+bool begin_painter(QPainter& p, QImage& image, const PainterClips& clips, std::size_t band)
+{
     if (!p.begin(&image))
         return false;
     p.setRenderHint(QPainter::Antialiasing, false);
-    if (clip)
-        p.setClipRegion(cut);
+    if (clips.clipped)
+        p.setClipRegion(clips.bands[band]);
     return true;
 }
 
@@ -105,21 +184,114 @@ QPainterPath segment_outline(const QPainterPathStroker& pen, int x0, int y0, int
     return outline;
 }
 
-// The pixels of the image that lines of the pen between the points can paint: the points' box
-// widened by half the pen and by the half-pixel shift of segment_outline, with a pixel to spare.
-QRect reach_of(const Point* points, int count, int width, const QImage& image)
+// The box of device points; empty until a point is added.
+struct PointBox
 {
-    std::int64_t left = points[0].x, right = left, top = points[0].y, bottom = top;
-    for (int i = 1; i < count; ++i) {
-        left = std::min<std::int64_t>(left, points[i].x);
-        right = std::max<std::int64_t>(right, points[i].x);
-        top = std::min<std::int64_t>(top, points[i].y);
-        bottom = std::max<std::int64_t>(bottom, points[i].y);
+    std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
+
+    void add(const Point& p)
+    {
+        left = std::min<std::int64_t>(left, p.x);
+        right = std::max<std::int64_t>(right, p.x);
+        top = std::min<std::int64_t>(top, p.y);
+        bottom = std::max<std::int64_t>(bottom, p.y);
     }
-    const double margin = std::max(width, 1) / 2 + 2;
-    return pixels_within(double(left) - margin, double(top) - margin, double(right) + 1 + margin,
-                         double(bottom) + 1 + margin, image);
+};
+
+// How far beyond its points the pen of `width` paints: half the pen and the half-pixel shift of
+// segment_outline, with a pixel to spare.
+std::int64_t pen_margin(int width)
+{
+    return std::max(width, 1) / 2 + 2;
 }
+
+// The pixels of the image that lines of the pen between points within `box` can paint.
+QRect reach_of(const PointBox& box, int width, const QImage& image)
+{
+    const double margin = double(pen_margin(width));
+    return pixels_within(double(box.left) - margin, double(box.top) - margin,
+                         double(box.right) + 1 + margin, double(box.bottom) + 1 + margin, image);
+}
+
+// Whether the line of the pen from a to b can paint on rows top <= y <= bottom.
+bool reaches_rows(const Point& a, const Point& b, int width, const QRect& rows)
+{
+    const std::int64_t margin = pen_margin(width);
+    return std::min<std::int64_t>(a.y, b.y) - margin <= rows.bottom() &&
+           std::max<std::int64_t>(a.y, b.y) + 1 + margin >= rows.top();
+}
+
+// Outlines kept for the bands of one call: at most this many path elements (24 bytes each) at
+// once, beyond the first outline.
+constexpr std::size_t kMaxKeptElements = std::size_t(1) << 20;
+
+// A segment's outline kept for the bands of a call, with the rows of each of its subpaths (a
+// dashed segment's dashes), ordered by their tops.
+struct KeptOutline
+{
+    struct Subpath
+    {
+        double top = 0, bottom = 0; // the y of its highest and lowest points
+        int first = 0, end = 0;     // its elements
+    };
+    QPainterPath path;
+    std::vector<Subpath> subpaths;
+    double tallest = 0; // the greatest bottom - top of a subpath
+
+    explicit KeptOutline(QPainterPath outline) : path(std::move(outline))
+    {
+        const int n = path.elementCount();
+        for (int i = 0; i < n; ++i) {
+            const QPainterPath::Element& e = path.elementAt(i);
+            if (e.isMoveTo() || subpaths.empty())
+                subpaths.push_back({e.y, e.y, i, i});
+            Subpath& s = subpaths.back();
+            s.end = i + 1;
+            s.top = std::min(s.top, e.y);
+            s.bottom = std::max(s.bottom, e.y);
+        }
+        for (const Subpath& s : subpaths)
+            tallest = std::max(tallest, s.bottom - s.top);
+        std::sort(subpaths.begin(), subpaths.end(),
+                  [](const Subpath& a, const Subpath& b) { return a.top < b.top; });
+    }
+
+    // The subpaths that can cover a pixel centre on the rows of `rows` (a pixel to spare): the
+    // whole outline when all can, an empty path when none can. A subpath reaching the rows has
+    // its top at most a pixel below their bottom and at most the tallest subpath above them.
+    QPainterPath within(const QRect& rows) const
+    {
+        const double from = rows.top() - 2 - tallest, to = rows.bottom() + 2;
+        auto first = std::lower_bound(subpaths.begin(), subpaths.end(), from,
+                                      [](const Subpath& s, double y) { return s.top < y; });
+        auto last = std::upper_bound(first, subpaths.end(), to,
+                                     [](double y, const Subpath& s) { return y < s.top; });
+        auto reaches = [&](const Subpath& s) { return s.bottom + 2 >= rows.top(); };
+        if (first == subpaths.begin() && last == subpaths.end() &&
+            std::all_of(first, last, reaches))
+            return path;
+        QPainterPath part;
+        part.setFillRule(path.fillRule());
+        for (auto s = first; s != last; ++s) {
+            if (!reaches(*s))
+                continue;
+            for (int i = s->first; i < s->end; ++i) {
+                const QPainterPath::Element& e = path.elementAt(i);
+                if (e.isMoveTo()) {
+                    part.moveTo(e.x, e.y);
+                } else if (e.isLineTo()) {
+                    part.lineTo(e.x, e.y);
+                } else if (e.isCurveTo() && i + 2 < s->end) {
+                    const QPainterPath::Element& c2 = path.elementAt(i + 1);
+                    const QPainterPath::Element& to = path.elementAt(i + 2);
+                    part.cubicTo(e.x, e.y, c2.x, c2.y, to.x, to.y);
+                    i += 2;
+                }
+            }
+        }
+        return part;
+    }
+};
 
 // The pixels of the image that text drawn within `box` (device units) can paint, with `margin`
 // pixels to spare on every side.
@@ -226,21 +398,107 @@ void Surface::line(
 void Surface::polyline(
     const Point* points, int count, int width, int style, COLORREF color, const Region* clip)
 {
-    if (!image_ || !points || count < 2 || (clip && clip->empty()))
+    poly_polyline(points, &count, 1, width, style, color, clip);
+}
+
+void Surface::poly_polyline(const Point* points,
+                            const int* counts,
+                            int polylines,
+                            int width,
+                            int style,
+                            COLORREF color,
+                            const Region* clip)
+{
+    if (!image_ || !points || !counts || polylines <= 0 || (clip && clip->empty()))
+        return;
+    // The first points of the segments with a length, and the box of every polyline that has
+    // one: no painter is begun for none.
+    std::vector<const Point*> segments;
+    PointBox box;
+    std::int64_t at = 0;
+    for (int k = 0; k < polylines; ++k) {
+        const int n = std::max(counts[k], 0);
+        const Point* line = points + at;
+        at += n;
+        const std::size_t before = segments.size();
+        for (int i = 0; i + 1 < n; ++i)
+            if (line[i].x != line[i + 1].x || line[i].y != line[i + 1].y)
+                segments.push_back(line + i);
+        if (segments.size() > before)
+            for (int i = 0; i < n; ++i)
+                box.add(line[i]);
+    }
+    if (segments.empty())
+        return;
+    const PainterClips clips(clip, reach_of(box, width, *image_));
+    if (clips.bands.empty())
         return;
     QPainterPathStroker pen;
     set_segment_pen(pen, width, style);
     const QColor fill = qcolor(color);
-    QPainter p; // begun by the first segment with a length
-    for (int i = 0; i + 1 < count; ++i) {
-        const Point& a = points[i];
-        const Point& b = points[i + 1];
-        if (a.x == b.x && a.y == b.y)
-            continue;
-        if (!p.isActive() &&
-            !begin_painter(p, *image_, clip, reach_of(points, count, width, *image_)))
+    if (clips.bands.size() == 1) {
+        QPainter p;
+        if (!begin_painter(p, *image_, clips, 0))
             return;
-        p.fillPath(segment_outline(pen, a.x, a.y, b.x, b.y), fill);
+        for (const Point* s : segments)
+            p.fillPath(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y), fill);
+        return;
+    }
+    // In bands: a segment whose pen reaches the rows of one band only is drawn there as it is
+    // drawn without bands. The outline of one that reaches several is made once and kept for
+    // them, and each band fills the subpaths of it (a dashed segment's dashes) that reach its
+    // rows: a closed subpath adds to the winding of no pixel centre beyond its own rows, so an
+    // outline's pixels within a band are those of its subpaths that reach the band. Outlines
+    // are kept for a run of segments at a time, as many as kMaxKeptElements allows.
+    std::vector<QRect> rows(clips.bands.size());
+    for (std::size_t band = 0; band < rows.size(); ++band)
+        rows[band] = clips.rows_of(band);
+    // The bands lie one below another; the first that can be reached is the first whose bottom
+    // row is not above the pen's reach.
+    auto several_bands = [&](const Point* s) {
+        const std::int64_t top = std::min<std::int64_t>(s[0].y, s[1].y) - pen_margin(width);
+        auto r = std::lower_bound(rows.begin(), rows.end(), top,
+                                  [](const QRect& r, std::int64_t y) { return r.bottom() < y; });
+        std::size_t reached = 0;
+        for (; r != rows.end() && reached < 2 && reaches_rows(s[0], s[1], width, *r); ++r)
+            ++reached;
+        return reached > 1;
+    };
+    std::vector<KeptOutline> kept;
+    std::vector<int> kept_of; // per segment of the run: its kept outline, or -1
+    for (std::size_t next = 0; next < segments.size();) {
+        const std::size_t first = next;
+        kept.clear();
+        kept_of.clear();
+        std::size_t elements = 0;
+        while (next < segments.size() && (kept.empty() || elements < kMaxKeptElements)) {
+            const Point* s = segments[next++];
+            if (!several_bands(s)) {
+                kept_of.push_back(-1);
+                continue;
+            }
+            kept_of.push_back(int(kept.size()));
+            kept.emplace_back(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y));
+            elements += std::size_t(kept.back().path.elementCount());
+        }
+        for (std::size_t band = 0; band < clips.bands.size(); ++band) {
+            QPainter p;
+            if (!begin_painter(p, *image_, clips, band))
+                return;
+            for (std::size_t i = first; i < next; ++i) {
+                const Point* s = segments[i];
+                if (!reaches_rows(s[0], s[1], width, rows[band]))
+                    continue;
+                const int k = kept_of[i - first];
+                if (k < 0) {
+                    p.fillPath(segment_outline(pen, s[0].x, s[0].y, s[1].x, s[1].y), fill);
+                    continue;
+                }
+                const QPainterPath part = kept[std::size_t(k)].within(rows[band]);
+                if (!part.isEmpty())
+                    p.fillPath(part, fill);
+            }
+        }
     }
 }
 
@@ -269,13 +527,16 @@ void Surface::text_out(
     // The metrics' box covers every pixel the glyphs paint; an em to spare.
     const QRectF box =
         placement.mapRect(QFontMetricsF(font.qt(), image_.get()).boundingRect(string));
-    QPainter p;
-    if (!begin_painter(p, *image_, clip, reach_of(box, font.pixel_size() + 2, *image_)))
-        return;
-    p.setFont(font.qt());
-    p.setPen(qcolor(color));
-    p.setTransform(placement);
-    p.drawText(QPointF(0, 0), string);
+    const PainterClips clips(clip, reach_of(box, font.pixel_size() + 2, *image_));
+    for (std::size_t band = 0; band < clips.bands.size(); ++band) {
+        QPainter p;
+        if (!begin_painter(p, *image_, clips, band))
+            return;
+        p.setFont(font.qt());
+        p.setPen(qcolor(color));
+        p.setTransform(placement);
+        p.drawText(QPointF(0, 0), string);
+    }
 }
 
 void Surface::text_path(int x,
@@ -294,15 +555,18 @@ void Surface::text_path(int x,
     const QTransform placement = text_placement(x, y, font);
     // The outline's mitres reach at most twice the pen's width beyond the path.
     const int pen = std::max(pen_width, 1);
-    QPainter p;
-    if (!begin_painter(p, *image_, clip,
-                       reach_of(placement.mapRect(path.controlPointRect()), 2 * pen + 2, *image_)))
-        return;
-    p.setTransform(placement);
-    p.setBrush(brush.hatch_horizontal ? QBrush(qcolor(brush.color), Qt::HorPattern)
-                                      : QBrush(qcolor(brush.color)));
-    p.setPen(QPen(qcolor(pen_color), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.drawPath(path);
+    const PainterClips clips(
+        clip, reach_of(placement.mapRect(path.controlPointRect()), 2 * pen + 2, *image_));
+    for (std::size_t band = 0; band < clips.bands.size(); ++band) {
+        QPainter p;
+        if (!begin_painter(p, *image_, clips, band))
+            return;
+        p.setTransform(placement);
+        p.setBrush(brush.hatch_horizontal ? QBrush(qcolor(brush.color), Qt::HorPattern)
+                                          : QBrush(qcolor(brush.color)));
+        p.setPen(QPen(qcolor(pen_color), pen, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        p.drawPath(path);
+    }
 }
 
 void Surface::transparent_blit(const Surface& src, int x, int y, COLORREF key, const Region* clip)

@@ -86,10 +86,11 @@ TEST(GdiSurface, LineKeepsInsideItsClip)
     EXPECT_EQ(row_of(s, 12, 0, 20), std::string(20, '.')) << "an empty clip shows nothing";
 }
 
-// A polyline shares one painter and one clip among its segments, and paints exactly what its
-// segments drawn one by one with `line` paint: no joins at the turns (a mitre of the wide pen
-// would add corner pixels), each dash pattern starting again at its segment's first point, no
-// winding shared between segments that run back over one another, the clip cutting each alike.
+// A polyline shares one painter and one clip among its segments, and so do the polylines of one
+// poly_polyline call; both paint exactly what their segments drawn one by one with `line` paint:
+// no joins at the turns (a mitre of the wide pen would add corner pixels), each dash pattern
+// starting again at its segment's first point, no winding shared between segments that run back
+// over one another, the clip cutting each alike.
 TEST(GdiSurface, PolylinePaintsItsSegmentsOneByOne)
 {
     // Turns of every kind, a segment back over the one before it, segments shorter than a dash
@@ -128,22 +129,31 @@ TEST(GdiSurface, PolylinePaintsItsSegmentsOneByOne)
                 const gdi::Region* clip = c.clip ? &*c.clip : nullptr;
                 gdi::Surface one_by_one = white_surface(80, 80);
                 gdi::Surface together = white_surface(80, 80);
+                gdi::Surface in_one_call = white_surface(80, 80);
+                std::vector<gdi::Point> all;
+                std::vector<int> counts;
                 for (const std::vector<gdi::Point>& points : polylines) {
                     for (std::size_t i = 0; i + 1 < points.size(); ++i)
                         one_by_one.line(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y,
                                         width, style, kRed, clip);
                     together.polyline(points.data(), int(points.size()), width, style, kRed, clip);
+                    all.insert(all.end(), points.begin(), points.end());
+                    counts.push_back(int(points.size()));
                 }
-                int painted = 0, differ = 0;
+                in_one_call.poly_polyline(all.data(), counts.data(), int(counts.size()), width,
+                                          style, kRed, clip);
+                int painted = 0, differ = 0, differ_in_one_call = 0;
                 for (int y = 0; y < 80; ++y)
                     for (int x = 0; x < 80; ++x) {
                         painted += one_by_one.pixel(x, y) == kRed;
                         differ += together.pixel(x, y) != one_by_one.pixel(x, y);
+                        differ_in_one_call += in_one_call.pixel(x, y) != one_by_one.pixel(x, y);
                     }
                 const std::string what = std::string(c.what) + (style ? ", dashed" : ", solid") +
                                          ", width " + std::to_string(width);
                 EXPECT_GT(painted, 20) << what;
                 EXPECT_EQ(differ, 0) << what;
+                EXPECT_EQ(differ_in_one_call, 0) << what << ", all polylines in one call";
             }
 }
 

@@ -340,6 +340,48 @@ TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
     }
 }
 
+// Strokes under clips that the raster engine cannot set up in one piece: a star clip of 590,000
+// rectangles over a tall page, and random strokes (wide pens, dashes, coordinates a billion
+// points away) under squares, stars and polygons on pages up to 2000 x 14400 points. Every page
+// converts, with and without a 2 GB limit on the address space, where the painter's fill used to
+// write through a null pointer.
+TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
+{
+    auto count = [](const std::string& text, const char* word) {
+        std::size_t n = 0;
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    };
+    const struct
+    {
+        const char* file;
+        std::size_t pages;
+        bool limited;
+    } cases[] = {{"render-star-clip-tall-page.pdf", 1, false},
+                 {"render-star-clip-tall-page.pdf", 1, true},
+                 {"render-strokes-under-clips.pdf", 8, true}};
+    const fs::path dest = dir / "strokes.doc";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
+        fs::remove(dest);
+        const run_result r = testsupport::run_program(
+            MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
+            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+            c.limited ? testsupport::address_space_limit(2000000ull * 1024) : nullptr);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        if (r.status != 0)
+            continue;
+        EXPECT_EQ(r.out + r.err, "");
+        const std::string doc = read_file(dest);
+        EXPECT_EQ(count(doc, "\\pgwsxn"), c.pages);
+        if (c.pages == 1) {
+            EXPECT_EQ(count(doc, "Before"), 1u);
+            EXPECT_EQ(count(doc, "After"), 1u);
+        }
+    }
+}
+
 // An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
 // library refuses them, as a limit on the process would): the page, and with it the run, ends
 // with the cannot-read message and the status 255, not a signal. The same refusal leaves an
