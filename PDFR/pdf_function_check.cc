@@ -288,14 +288,16 @@ private:
                 return std::nullopt;
             const long long kept =
                 *length * kCodeTextWeight + (tokens.slots + kCodeSlotsAhead) * kCodeSlotWeight;
-            return DataWeight{kept, kept, kept};
+            return DataWeight{kept, kept + kFunctionKeep, kept + kFunctionKeep};
         }
         const std::optional<long long> length = readData(str, kStreamByteWeight, nullptr);
         if (!length)
             return std::nullopt;
         const long long weight = *length * kStreamByteWeight;
         // A parse for the checks reads no profile (ColorSpaceCache's stand-in over no data).
-        return DataWeight{weight, weight, role == Role::Profile ? 0 : weight};
+        if (role == Role::Profile)
+            return DataWeight{weight, weight + kProfileKeep, 0};
+        return DataWeight{weight, weight, weight};
     }
 
     // A sampled function's samples as the parser keeps them (a double for each output of each
@@ -310,14 +312,14 @@ private:
         const int inputs = domain.isArray() ? std::min(domain.arrayGetLength() / 2, 16) : 0;
         const long long corners = static_cast<long long>(sizeof(double) + sizeof(int)) << inputs;
         if (!bits.isInt() || bits.getInt() < 1 || bits.getInt() > 32 || !range.isArray())
-            return {corners, corners, corners};
+            return {corners, corners + kFunctionKeep, corners + kFunctionKeep};
         const long long outputs = range.arrayGetLength() / 2;
         const long long samples = sampleCount(dict->lookup("Size"), weightBound);
         const long long weight =
             corners + productWithin(productWithin(samples, outputs, weightBound), kSampleWeight,
                                     weightBound);
         const long long one = samples > 0 ? outputs * kSampleWeight : 0;
-        return {weight, weight, corners + one};
+        return {weight, weight + kFunctionKeep, corners + one + kFunctionKeep};
     }
 
     // The bytes of an Indexed space's lookup the parser reads and keeps: (hival + 1) x the

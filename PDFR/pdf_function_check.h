@@ -39,8 +39,8 @@ constexpr long kMaxObjectsChecked = 100000;
 //   an object (DeviceN fan-out)   82 B                0.3-1.3 us     0.2-0.9 us (one by one)
 //   a sample's output (Type 0)    8 B (a double)      0.02-0.09 us   0.02-0.09 us (one block)
 //   calculator code, a byte of    4.5-5.2 B           0.03-0.3 us    ~0 (one block)
-//     operators; of "{}if"        17 B
-//     repeated; of whitespace     ~1 B (the code kept as text)
+//     operators; of "{}if"        14-15 B             0.2 us
+//     repeated; of whitespace     1.6-2.0 B           0.02 us        (the code kept as text)
 //   a byte of an ICC profile      4.0 B (5.7 small)   0.03-0.17 us   0 (the profile is shared)
 //
 // Per byte kept, the parts take about as long as one another (3 to 17 ns on the quiet machine),
@@ -72,7 +72,8 @@ constexpr long long kSampleWeight = 8;
 // string grown by doubling: at most two bytes a byte read, whitespace and comments included) and
 // a slot of 16 bytes (a PSObject) for each token: three for a "{" (its operator and two block
 // offsets), none for "if" and "ifelse" (they fill those), one for any other; its slots grow 64 at
-// a time. "{}if" repeated keeps 18 bytes a byte by this count (17 measured), whitespace 2.
+// a time. "{}if" repeated weighs 18 bytes a byte by this count (14-15 measured, up to 17 as the
+// allocator places it), whitespace 2.
 constexpr long long kCodeTextWeight = 2;
 constexpr long long kCodeSlotWeight = 16;
 constexpr long long kCodeSlotsAhead = 64;
@@ -84,6 +85,11 @@ constexpr long long kCodeSlotsAhead = 64;
 // reads of it, (hival + 1) x the base's components, whatever the stream's length (kept: one byte
 // each; in time, kStreamByteWeight), and is not read by the check.
 constexpr long long kStreamByteWeight = 4;
+// Beside its data, in the kept weight alone: a sampled or calculator function keeps its own
+// object (its domain and range tables: some 1.5 kB, bench/parser_weight_bench), an ICC profile
+// read for drawing its transforms (some 64 kB beside 4 B a byte of the profile).
+constexpr long long kFunctionKeep = 2048;
+constexpr long long kProfileKeep = 128LL << 10;
 // Objects alone within the budget (expanded_objects' default bound).
 constexpr long kMaxExpandedObjects = kParserBudget / kObjectWeight;
 

@@ -66,12 +66,12 @@ TEST(KeptWeight, AParseKeepsItsObjectsAndDataForDrawingAndLessForTheChecks)
         {"a sampled tint: every sample for drawing, one for the checks",
          {sampled(1000, 3), "[/Separation /S /DeviceRGB 1 0 R]"},
          2,
-         1000 * 3 * kSampleWeight + corners1,
-         3 * kSampleWeight + corners1},
+         1000 * 3 * kSampleWeight + corners1 + pdfr::kFunctionKeep,
+         3 * kSampleWeight + corners1 + pdfr::kFunctionKeep},
         {"an ICC profile: read for drawing, not for the checks",
          {stream("/N 1", "0123456789"), "[/ICCBased 1 0 R]"},
          2,
-         10 * pdfr::kStreamByteWeight,
+         10 * pdfr::kStreamByteWeight + pdfr::kProfileKeep,
          0},
         {"an Indexed lookup: the bytes read, one each, for both",
          {stream("", std::string(5000, 'x')), "[/Indexed /DeviceRGB 3 1 0 R]"},
@@ -82,8 +82,10 @@ TEST(KeptWeight, AParseKeepsItsObjectsAndDataForDrawingAndLessForTheChecks)
          {stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup pop }"),
           "[/Separation /S /DeviceGray 1 0 R]"},
          2,
-         11 * pdfr::kCodeTextWeight + (6 + pdfr::kCodeSlotsAhead) * pdfr::kCodeSlotWeight,
-         11 * pdfr::kCodeTextWeight + (6 + pdfr::kCodeSlotsAhead) * pdfr::kCodeSlotWeight},
+         11 * pdfr::kCodeTextWeight + (6 + pdfr::kCodeSlotsAhead) * pdfr::kCodeSlotWeight +
+             pdfr::kFunctionKeep,
+         11 * pdfr::kCodeTextWeight + (6 + pdfr::kCodeSlotsAhead) * pdfr::kCodeSlotWeight +
+             pdfr::kFunctionKeep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
