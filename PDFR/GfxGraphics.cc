@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <Object.h> // before Array.h, whose inline uses need it first
 
@@ -87,6 +90,26 @@ int declaredComponents(const Object& written, XRef* xref)
     }
     return 1;
 }
+
+// Leaves the upper halves of the vector registers clean. Drawing a picture runs Qt's vector code,
+// which can leave them dirty; Poppler's arithmetic is plain SSE, and every SSE instruction after
+// that pays for the dirty state (Poppler's colour map of a picture of one pixel took 14 us a map
+// in the agents against 2 to 4 us in pdftotext, hostile_bench's 130,000 own colours).
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpper()
+{
+    _mm256_zeroupper();
+}
+
+void clearUpperVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpper();
+}
+#else
+void clearUpperVectorState() {}
+#endif
 
 GfxColor zeroColor()
 {
@@ -902,6 +925,7 @@ std::shared_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry,
 std::shared_ptr<GfxImageColorMap>
 Gfx::imageColorMap(const std::shared_ptr<GfxColorSpace>& cs, int bits, const Object& decode)
 {
+    clearUpperVectorState();
     if (csCache)
         return csCache->colorMap(cs, bits, decode);
     Object written = decode.copy();
