@@ -335,10 +335,10 @@ bool appendContent(const Object& obj, Digest& key, int depth)
 struct ColorSpaceCache::Entry
 {
     const std::string* key = nullptr;
-    std::shared_ptr<GfxColorSpace> space; // a parsed colour space
-    Shading shading;                      // a made shading, its space held from its own entry
-    Outcome failure = Outcome::Parsed;    // a remembered failure: Unreadable or Refused
-    long long keep = 0;                   // the parse's kept weight
+    std::shared_ptr<GfxColorSpace> space;  // a parsed colour space
+    Shading shading;                       // a made shading, its space held from its own entry
+    Outcome failure = Outcome::Parsed;     // a remembered failure: Unreadable or Refused
+    long long keep = 0;                    // the parse's kept weight
     std::shared_ptr<GfxImageColorMap> map; // a picture's colour map over a copy of the space
     std::string mapKey;
     long long mapWeight = 0;

@@ -203,9 +203,9 @@ private:
     Entry* newest = nullptr;
     const long long maxLive;
     const long long maxBooks;
-    long long total = 0;    // every entry's weight, and what a shading being made reserves
-    long long idle = 0;     // the weight of the idle entries: what letting go can free
-    long long books = 0;    // the entries' own weight
+    long long total = 0; // every entry's weight, and what a shading being made reserves
+    long long idle = 0;  // the weight of the idle entries: what letting go can free
+    long long books = 0; // the entries' own weight
     int drawingParses = 0;
     int shadingParses = 0;
     std::shared_ptr<Link> link;

@@ -70,7 +70,8 @@ Object lookup2NF(Dict* dict, const char* key, const char* shortKey)
 int declaredComponents(const Object& written, XRef* xref)
 {
     const Object space = written.isRef() ? written.fetch(xref) : written.copy();
-    const Object head = space.isArray() && space.arrayGetLength() > 0 ? space.arrayGet(0) : space.copy();
+    const Object head =
+        space.isArray() && space.arrayGetLength() > 0 ? space.arrayGet(0) : space.copy();
     if (head.isName("DeviceRGB") || head.isName("RGB") || head.isName("CalRGB") ||
         head.isName("Lab"))
         return 3;
@@ -671,8 +672,8 @@ ColorSpaceCache::Shading Gfx::parseShading(const Object& entry)
         // transforms built once per document. A space that does not parse makes Poppler's parse
         // of the shading fail: not painted.
         ColorSpaceCache::Outcome outcome = ColorSpaceCache::Outcome::Parsed;
-        std::shared_ptr<GfxColorSpace> cs = parseColorSpace(
-            dict->lookupNF("ColorSpace"), ColorSpaceCache::Use::Drawing, &outcome);
+        std::shared_ptr<GfxColorSpace> cs =
+            parseColorSpace(dict->lookupNF("ColorSpace"), ColorSpaceCache::Use::Drawing, &outcome);
         made.refused = outcome == ColorSpaceCache::Outcome::Refused;
         if (!cs)
             return made;

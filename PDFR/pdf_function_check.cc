@@ -316,8 +316,8 @@ private:
         const long long outputs = range.arrayGetLength() / 2;
         const long long samples = sampleCount(dict->lookup("Size"), weightBound);
         const long long weight =
-            corners + productWithin(productWithin(samples, outputs, weightBound), kSampleWeight,
-                                    weightBound);
+            corners +
+            productWithin(productWithin(samples, outputs, weightBound), kSampleWeight, weightBound);
         const long long one = samples > 0 ? outputs * kSampleWeight : 0;
         return {weight, weight + kFunctionKeep, corners + one + kFunctionKeep};
     }
@@ -384,8 +384,7 @@ private:
             length += n;
             ok = length <= allowed;
             for (int i = 0; ok && code && i < n; ++i)
-                ok = code->feed(static_cast<char>(buf[i])) <= kMaxCalculatorDepth ||
-                     !reads.code;
+                ok = code->feed(static_cast<char>(buf[i])) <= kMaxCalculatorDepth || !reads.code;
         }
         str->close();
         if (!ok)

@@ -51,14 +51,14 @@ constexpr double kSecondsGoal = 2;        // s: a colour space that expands beyo
 constexpr int kPeerTimeout = 10;          // s: a peer that expands it takes minutes, stopped here
 constexpr double kWeightMemoryGoal = 200; // MB of peak memory: a heavy colour space, refused
 constexpr rlim_t kAddressLimit = 4000000ull * 1024; // bytes: ulimit -v 4000000
-constexpr double kCacheMemoryGoal = 100;       // MB: pages of many distinct inline spaces
-constexpr double kRefusedMemoryGoal = 600;     // MB: the repro files' heavy spaces
-constexpr double kCachePeerFactor = 1.5;       // × pdftotext, plus kCacheStartup
-constexpr double kCacheStartup = 1;            // s
-constexpr double kPictureSecondsGoal = 3;      // s: one picture drawn 100 times in a heavy space
-constexpr double kChecksGoal = 1;              // s beyond pdftotext: pictures Mirabond never draws
+constexpr double kCacheMemoryGoal = 100;            // MB: pages of many distinct inline spaces
+constexpr double kRefusedMemoryGoal = 600;          // MB: the repro files' heavy spaces
+constexpr double kCachePeerFactor = 1.5;            // × pdftotext, plus kCacheStartup
+constexpr double kCacheStartup = 1;                 // s
+constexpr double kPictureSecondsGoal = 3; // s: one picture drawn 100 times in a heavy space
+constexpr double kChecksGoal = 1;         // s beyond pdftotext: pictures Mirabond never draws
 constexpr rlim_t kSmallAddressLimit = 1048576ull * 1024; // bytes: ulimit -v 1048576
-constexpr int kCachePeerTimeout = 120;         // s: pdftotext on the heavy repro files
+constexpr int kCachePeerTimeout = 120;                   // s: pdftotext on the heavy repro files
 
 // The colour cache's part: every agent beside pdftotext -layout on each page. True when every
 // goal is met.
@@ -101,18 +101,20 @@ bool cacheRuns(const fs::path& dir, const std::string& config, std::ostream& out
     bool met = true;
     for (const Page& p : pages) {
         out << fs::path(p.pdf).filename().string() << ":\n";
-        const bench::run_figures ref = bench::measured_run(
-            {"timeout", std::to_string(kCachePeerTimeout), "pdftotext", "-layout", p.pdf,
-             (dir / "ref.txt").string()},
-            config);
+        const bench::run_figures ref =
+            bench::measured_run({"timeout", std::to_string(kCachePeerTimeout), "pdftotext",
+                                 "-layout", p.pdf, (dir / "ref.txt").string()},
+                                config);
         out << "  pdftotext -layout: " << ref.wall << " s, " << ref.peak_mb << " MB, "
             << ending(ref) << "\n";
         for (const char* agentName : {"mrx", "ksx", "lmx"}) {
             const std::string name = agentName;
             const bool mrx = name == "mrx", lmx = name == "lmx";
             const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
-            const std::string dest =
-                (dir / (mrx ? "out.txt" : lmx ? "out-html" : "out.rtf")).string();
+            const std::string dest = (dir / (mrx   ? "out.txt"
+                                             : lmx ? "out-html"
+                                                   : "out.rtf"))
+                                         .string();
             const std::vector<std::string> args = {agent, "--src=" + p.pdf, "--dest=" + dest};
             const bench::run_figures f = bench::measured_run(args, config);
             bool ok = f.status == 0;
@@ -136,8 +138,8 @@ bool cacheRuns(const fs::path& dir, const std::string& config, std::ostream& out
             out << "  " << name << "agent: " << f.wall << " s, " << f.peak_mb << " MB, "
                 << ending(f);
             if (p.smallLimit) {
-                const bench::run_figures small = bench::measured_run(args, config,
-                                                                     kSmallAddressLimit);
+                const bench::run_figures small =
+                    bench::measured_run(args, config, kSmallAddressLimit);
                 out << "; under ulimit -v 1048576: " << small.wall << " s, " << ending(small);
                 ok = ok && (small.status == 0 || small.status == 255);
             }

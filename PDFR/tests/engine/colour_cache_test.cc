@@ -111,7 +111,8 @@ TEST(ColorSpaceCache, AParseForTheChecksDecodesNoSampleAndAgreesWithTheDrawingPa
     const std::string stitched = "<< /FunctionType 3 /Domain [0 1] /Functions [1 0 R 1 0 R] "
                                  "/Bounds [0.5] /Encode [0 1 0 1] >>";
     const Case cases[] = {
-        {"Separation, a sampled tint", {sampled(100000, 3), "[/Separation /S /DeviceRGB 1 0 R]"},
+        {"Separation, a sampled tint",
+         {sampled(100000, 3), "[/Separation /S /DeviceRGB 1 0 R]"},
          true},
         {"DeviceN, a tint of two inputs",
          {stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Size [300 200] "
@@ -119,15 +120,15 @@ TEST(ColorSpaceCache, AParseForTheChecksDecodesNoSampleAndAgreesWithTheDrawingPa
                  ""),
           "[/DeviceN [/a /b] /DeviceCMYK 1 0 R]"},
          true},
-        {"a stitching tint of sampled parts", {sampled(50000, 3), stitched,
-                                               "[/Separation /S /DeviceRGB 2 0 R]"},
+        {"a stitching tint of sampled parts",
+         {sampled(50000, 3), stitched, "[/Separation /S /DeviceRGB 2 0 R]"},
          true},
         {"a DeviceN's colorant with a sampled tint",
          {sampled(50000, 1), "[/Separation /a /DeviceGray 1 0 R]",
           "[/DeviceN [/a] /DeviceGray 1 0 R << /Colorants << /a 2 0 R >> >>]"},
          true},
-        {"an Indexed base of a Separation", {sampled(50000, 3),
-                                             "[/Indexed [/Separation /S /DeviceRGB 1 0 R] 1 <0011>]"},
+        {"an Indexed base of a Separation",
+         {sampled(50000, 3), "[/Indexed [/Separation /S /DeviceRGB 1 0 R] 1 <0011>]"},
          true},
         {"a Size of 0", {sampled(0, 3), "[/Separation /S /DeviceRGB 1 0 R]"}, false},
         {"a Size that is no integer",
@@ -142,7 +143,8 @@ TEST(ColorSpaceCache, AParseForTheChecksDecodesNoSampleAndAgreesWithTheDrawingPa
                  ""),
           "[/Separation /S /DeviceRGB 1 0 R]"},
          false},
-        {"too few outputs for the alternate", {sampled(1000, 1), "[/Separation /S /DeviceRGB 1 0 R]"},
+        {"too few outputs for the alternate",
+         {sampled(1000, 1), "[/Separation /S /DeviceRGB 1 0 R]"},
          false},
         {"a tint of an unknown type beside a sampled one",
          {sampled(1000, 3), "[/Separation /S /DeviceRGB << /FunctionType 7 /Domain [0 1] >>]"},
@@ -285,9 +287,8 @@ TEST(ColorSpaceCache, EntriesStillHeldAreNeverLetGoAndARefusalLeavesTheCacheAsIt
 }
 
 // An axial shading in the Separation of object `space`, parsed with its space through `cache`.
-pdfr::ColorSpaceCache::ShadingParser shadingParser(pdfr::ColorSpaceCache& cache,
-                                                   XRef* xref,
-                                                   ::GfxState* helper)
+pdfr::ColorSpaceCache::ShadingParser
+shadingParser(pdfr::ColorSpaceCache& cache, XRef* xref, ::GfxState* helper)
 {
     return [&cache, xref, helper](const Object& resolved) {
         pdfr::ColorSpaceCache::ParsedShading made;
