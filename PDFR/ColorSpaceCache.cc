@@ -1,10 +1,13 @@
 #include "PDFR/ColorSpaceCache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <utility>
+
+#include <openssl/evp.h>
 
 #include "PDFR/pdf_function_check.h"
 
@@ -19,11 +22,58 @@ namespace pdfr {
 
 namespace {
 
-// Levels of colour spaces inside colour spaces whose profiles are left out; Poppler itself parses
-// no deeper than 8. A deeper one (never met in a real file) is parsed with its profiles.
+// Levels of colour spaces inside colour spaces (and of functions inside stitching functions)
+// whose profiles and samples are left out; Poppler itself parses no deeper than 8. A deeper one
+// (never met in a real file) is parsed as written.
 constexpr int kMaxProfileLevels = 8;
 
 Object withoutProfiles(const Object& space, XRef* xref, int level);
+
+// A tint transform as a parse for the checks reads it: a sampled function of the same dictionary
+// but one sample in each dimension over no data (Poppler reads the sizes, then decodes every
+// sample: with one, success, inputs and outputs are the same, and nothing is decoded), a
+// stitching function with its parts so, anything else as written. A /Size that is not all
+// positive integers stays: the parser refuses it before any sample.
+Object tintForChecks(const Object& written, XRef* xref, int level)
+{
+    if (level > kMaxProfileLevels)
+        return written.copy();
+    const Object fn = written.isRef() ? written.fetch(xref) : written.copy();
+    Dict* dict = fn.isStream() ? fn.streamGetDict() : fn.isDict() ? fn.getDict() : nullptr;
+    if (!dict)
+        return written.copy();
+    const Object type = dict->lookup("FunctionType");
+    if (type.isInt() && type.getInt() == 0 && fn.isStream()) {
+        const Object size = dict->lookup("Size");
+        if (!size.isArray())
+            return written.copy();
+        auto* ones = new Array(xref);
+        for (int i = 0; i < size.arrayGetLength(); ++i) {
+            const Object n = size.arrayGet(i);
+            if (!n.isInt() || n.getInt() <= 0) {
+                delete ones;
+                return written.copy();
+            }
+            ones->add(Object(1));
+        }
+        Dict* standIn = dict->copy(xref);
+        standIn->set("Size", Object(ones));
+        static const char noData[1] = {0};
+        return Object(static_cast<Stream*>(new MemStream(noData, 0, 0, Object(standIn))));
+    }
+    if (type.isInt() && type.getInt() == 3 && fn.isDict()) {
+        const Object parts = dict->lookup("Functions");
+        if (!parts.isArray())
+            return written.copy();
+        auto* arr = new Array(xref);
+        for (int i = 0; i < parts.arrayGetLength(); ++i)
+            arr->add(tintForChecks(parts.arrayGetNF(i), xref, level + 1));
+        Dict* standIn = dict->copy(xref);
+        standIn->set("Functions", Object(arr));
+        return Object(standIn);
+    }
+    return written.copy();
+}
 
 // An ICC profile stream stand-in: the same dictionary (its Alternate without profiles too) over
 // no data. Poppler takes N, Alternate and Range from the dictionary, and a profile that cannot
@@ -62,8 +112,11 @@ Object attributesWithoutProfiles(const Object& attributes, XRef* xref, int level
         auto* arr = new Array(xref);
         for (int k = 0; k < separation.arrayGetLength(); ++k) {
             const Object alternate = k == 2 ? separation.arrayGet(k) : Object(objNull);
-            arr->add(alternate.isArray() ? withoutProfiles(alternate, xref, level + 1)
-                                         : separation.arrayGetNF(k).copy());
+            if (k == 3)
+                arr->add(tintForChecks(separation.arrayGetNF(k), xref, level + 1));
+            else
+                arr->add(alternate.isArray() ? withoutProfiles(alternate, xref, level + 1)
+                                             : separation.arrayGetNF(k).copy());
         }
         spaces->add(written->getKey(i), Object(arr));
     }
@@ -75,7 +128,9 @@ Object attributesWithoutProfiles(const Object& attributes, XRef* xref, int level
 // A copy of a resolved colour space in which every ICC profile Poppler would read (of the space
 // itself, of an Indexed space's base, of a Separation or DeviceN space's alternate, of the
 // Separation spaces of a DeviceN space's /Colorants, of a Pattern space's underlying space, of an
-// ICC-based space's own alternate) is replaced by its stand-in. Anything else stays as written.
+// ICC-based space's own alternate) is replaced by its stand-in, and every tint transform (of a
+// Separation or DeviceN space, of the Separations of /Colorants) by its tintForChecks. Anything
+// else stays as written.
 Object withoutProfiles(const Object& space, XRef* xref, int level)
 {
     if (!space.isArray() || space.arrayGetLength() < 2 || level > kMaxProfileLevels)
@@ -91,10 +146,15 @@ Object withoutProfiles(const Object& space, XRef* xref, int level)
         return space.copy();
     // Poppler reads a DeviceN space's attributes (element 4) only when there are five elements.
     const int attributes = head.isName("DeviceN") && space.arrayGetLength() == 5 ? 4 : -1;
+    const int tint = inner == 2 && space.arrayGetLength() >= 4 ? 3 : -1;
     auto* arr = new Array(xref);
     for (int i = 0; i < space.arrayGetLength(); ++i) {
         if (i == attributes) {
             arr->add(attributesWithoutProfiles(space.arrayGet(i), xref, level));
+            continue;
+        }
+        if (i == tint) {
+            arr->add(tintForChecks(space.arrayGetNF(i), xref, level));
             continue;
         }
         if (i != inner) {
@@ -126,7 +186,8 @@ parseResolved(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache:
         GfxColorSpace::parse(nullptr, &resolved, nullptr, helper));
 }
 
-// The key of an entry as written: its reference, or its content; none when it has neither.
+// The key of an entry as written: its reference, or the digest of its content; none when it has
+// neither.
 std::optional<std::string> entryKey(const Object& entry)
 {
     if (entry.isRef())
@@ -137,15 +198,76 @@ std::optional<std::string> entryKey(const Object& entry)
     return content;
 }
 
+// A SHA-256 digest of what is appended, fed to OpenSSL a few kilobytes at a time: the content of
+// a direct object is never held whole beside the object.
+class Digest
+{
+public:
+    Digest() : ctx(EVP_MD_CTX_new())
+    {
+        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
+            throw std::bad_alloc();
+    }
+    ~Digest() { EVP_MD_CTX_free(ctx); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    Digest& operator+=(char c)
+    {
+        pending += c;
+        flushFull();
+        return *this;
+    }
+    Digest& operator+=(const std::string& text)
+    {
+        append(text.data(), text.size());
+        return *this;
+    }
+    void append(const char* data, std::size_t length)
+    {
+        if (length >= kChunk) {
+            flush();
+            EVP_DigestUpdate(ctx, data, length);
+            return;
+        }
+        pending.append(data, length);
+        flushFull();
+    }
+    std::string finish()
+    {
+        flush();
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(ctx, md, &length);
+        return std::string(reinterpret_cast<const char*>(md), length);
+    }
+
+private:
+    static constexpr std::size_t kChunk = 4096;
+    void flushFull()
+    {
+        if (pending.size() >= kChunk)
+            flush();
+    }
+    void flush()
+    {
+        if (!pending.empty())
+            EVP_DigestUpdate(ctx, pending.data(), pending.size());
+        pending.clear();
+    }
+    EVP_MD_CTX* ctx;
+    std::string pending;
+};
+
 // Appends a length-prefixed text: "5:Hello".
-void appendText(std::string& key, const char* text, std::size_t length)
+void appendText(Digest& key, const char* text, std::size_t length)
 {
     key += std::to_string(length);
     key += ':';
     key.append(text, length);
 }
 
-bool appendContent(const Object& obj, std::string& key, int depth)
+bool appendContent(const Object& obj, Digest& key, int depth)
 {
     if (depth > kMaxObjectNesting)
         return false;
@@ -163,7 +285,7 @@ bool appendContent(const Object& obj, std::string& key, int depth)
         // Every bit of the value: two reals share a key only when they are the same number.
         char text[40];
         std::snprintf(text, sizeof text, "r%a;", obj.getReal());
-        key += text;
+        key += std::string(text);
         return true;
     }
     case objString:
@@ -207,128 +329,362 @@ bool appendContent(const Object& obj, std::string& key, int depth)
 
 } // namespace
 
-ColorSpaceCache::ColorSpaceCache(long long maxLiveWeight)
-    : maxLive(maxLiveWeight), live(std::make_shared<Live>())
+// One key's result. An entry no user holds is idle: it stands in the recency list (prev, next),
+// and letting go of it frees its weight. One a user holds (through a Hold) is out of that list
+// until the last user lets go.
+struct ColorSpaceCache::Entry
+{
+    const std::string* key = nullptr;
+    std::shared_ptr<GfxColorSpace> space;  // a parsed colour space
+    Shading shading;                       // a made shading, its space held from its own entry
+    Outcome failure = Outcome::Parsed;     // a remembered failure: Unreadable or Refused
+    long long keep = 0;                    // the parse's kept weight
+    std::shared_ptr<GfxImageColorMap> map; // a picture's colour map over a copy of the space
+    std::string mapKey;
+    long long mapWeight = 0;
+    long long own = 0;    // the entry's own bookkeeping
+    long long weight = 0; // own + keep + mapWeight
+    std::weak_ptr<Hold> holders;
+    bool held = false;
+    Entry* prev = nullptr;
+    Entry* next = nullptr;
+};
+
+// What every user of one entry shares: the parse kept alive (also should the cache go first),
+// and the entry told when the last user lets go.
+struct ColorSpaceCache::Hold
+{
+    Hold(std::shared_ptr<Link> link_, Entry* entry_)
+        : link(std::move(link_)), entry(entry_), space(entry_->space), shading(entry_->shading)
+    {
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+    std::shared_ptr<Link> link;
+    Entry* entry;
+    std::shared_ptr<GfxColorSpace> space;
+    Shading shading;
+    ~Hold()
+    {
+        if (link->cache)
+            link->cache->released(*entry);
+    }
+};
+
+namespace {
+
+// What a picture's colour map of `bits` over `space` keeps beside its copy of the space: a table
+// of each component's decoded values (a GfxColorComp and a byte) for each sample value, of the
+// space's components and, for spaces that look up their colours (Indexed, Separation, DeviceN),
+// of the components looked up (at most gfxColorMaxComps).
+long long mapTables(int bits, const GfxColorSpace& space)
+{
+    const long long comps = space.getNComps();
+    const GfxColorSpaceMode mode = space.getMode();
+    const long long looked =
+        mode == csIndexed || mode == csSeparation || mode == csDeviceN ? gfxColorMaxComps : comps;
+    const long long values = 1LL << std::clamp(bits, 1, 16);
+    return values * (comps + looked) * static_cast<long long>(sizeof(GfxColorComp) + 1) + 1024;
+}
+
+} // namespace
+
+long long ColorSpaceCache::entryBytes(const std::string& key)
+{
+    // Its node in the table (the entry and the key's string, the next pointer and the hash, two
+    // bucket pointers at the table's load), its place in the table of spaces by address (a node
+    // of two pointers, a hash and a next pointer, two buckets), and beyond the short-string
+    // buffer, the key's text as a block of its own (a digest's 33 bytes, with the allocator's
+    // header, 48).
+    constexpr long long kNode = sizeof(std::pair<const std::string, Entry>) + 4 * sizeof(void*);
+    constexpr long long kBySpace = 6 * sizeof(void*);
+    return kNode + kBySpace + (key.size() > 15 ? static_cast<long long>(key.size()) + 16 : 0);
+}
+
+ColorSpaceCache::ColorSpaceCache(long long maxLiveWeight, long long maxBookkeeping)
+    : maxLive(maxLiveWeight), maxBooks(maxBookkeeping), link(std::make_shared<Link>(Link{this}))
 {
 }
-ColorSpaceCache::~ColorSpaceCache() = default;
+
+ColorSpaceCache::~ColorSpaceCache()
+{
+    // Users that still hold a parse keep it; they no longer tell the cache.
+    link->cache = nullptr;
+}
 
 std::optional<std::string> ColorSpaceCache::contentKey(const Object& obj)
 {
-    std::string key;
+    Digest key;
     if (!appendContent(obj, key, 0))
         return std::nullopt;
-    return key;
+    return key.finish();
 }
 
-template <class T>
-std::shared_ptr<T> ColorSpaceCache::tracked(std::unique_ptr<T> parsed, long long weight)
+void ColorSpaceCache::unlinkIdle(Entry& e)
 {
-    live->weight += weight;
-    return std::shared_ptr<T>(parsed.release(), [held = live, weight](T* p) {
-        held->weight -= weight;
-        delete p;
-    });
+    (e.prev ? e.prev->next : oldest) = e.next;
+    (e.next ? e.next->prev : newest) = e.prev;
+    e.prev = e.next = nullptr;
+    idle -= e.weight;
+}
+
+void ColorSpaceCache::linkIdle(Entry& e)
+{
+    e.prev = newest;
+    e.next = nullptr;
+    (newest ? newest->next : oldest) = &e;
+    newest = &e;
+    idle += e.weight;
+}
+
+void ColorSpaceCache::released(Entry& e) noexcept
+{
+    e.held = false;
+    linkIdle(e);
+}
+
+void ColorSpaceCache::touch(Entry& e)
+{
+    if (e.held)
+        return; // it goes to the recent end when its last user lets go
+    unlinkIdle(e);
+    linkIdle(e);
+}
+
+void ColorSpaceCache::charge(Entry& e, long long weight)
+{
+    e.weight += weight;
+    total += weight;
+    if (!e.held)
+        idle += weight;
+}
+
+std::shared_ptr<ColorSpaceCache::Hold> ColorSpaceCache::hold(Entry& e)
+{
+    std::shared_ptr<Hold> h = e.holders.lock();
+    if (h)
+        return h;
+    h = std::make_shared<Hold>(link, &e);
+    e.holders = h;
+    if (!e.held) {
+        unlinkIdle(e);
+        e.held = true;
+    }
+    return h;
+}
+
+void ColorSpaceCache::evictOldest()
+{
+    Entry& e = *oldest;
+    unlinkIdle(e);
+    total -= e.weight;
+    books -= e.own;
+    if (e.space)
+        bySpace.erase(e.space.get());
+    // Taken out before the entry goes: letting go of a shading lets go of its space's entry,
+    // which then joins the idle list.
+    std::shared_ptr<GfxColorSpace> space = std::move(e.space);
+    Shading shading = std::move(e.shading);
+    std::shared_ptr<GfxImageColorMap> map = std::move(e.map);
+    const std::string key = *e.key;
+    table.erase(key);
 }
 
 bool ColorSpaceCache::makeRoom(long long weight)
 {
-    while (live->weight + weight > maxLive) {
-        // The result used least recently, of every kind; failures weigh nothing and stay.
-        std::uint64_t oldest = UINT64_MAX;
-        std::map<std::string, SpaceEntry>* spaceMap = nullptr;
-        std::string key;
-        for (Spaces* spaces : {&drawing, &checks})
-            for (const auto& [k, entry] : spaces->entries)
-                if (entry.space && entry.lastUse < oldest) {
-                    oldest = entry.lastUse;
-                    spaceMap = &spaces->entries;
-                    key = k;
-                }
-        bool shading = false;
-        for (const auto& [k, entry] : shadings.entries)
-            if (entry.value.shading && entry.lastUse < oldest) {
-                oldest = entry.lastUse;
-                shading = true;
-                key = k;
-            }
-        if (shading)
-            shadings.entries.erase(key);
-        else if (spaceMap)
-            spaceMap->erase(key);
-        else
-            return false;
-    }
-    return true;
+    // What the users hold cannot be let go of: when letting go of everything else is not enough,
+    // nothing is.
+    if (total - idle + weight > maxLive)
+        return false;
+    while (total + weight > maxLive && oldest)
+        evictOldest();
+    return total + weight <= maxLive;
 }
 
-std::shared_ptr<GfxColorSpace>
-ColorSpaceCache::parse(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
+ColorSpaceCache::Entry* ColorSpaceCache::insert(const std::string& key)
 {
-    Spaces& spaces = use == Use::Drawing ? drawing : checks;
-    const std::optional<std::string> key = entry.isName() ? std::nullopt : entryKey(entry);
+    const long long own = entryBytes(key);
+    while (books + own > maxBooks && oldest)
+        evictOldest();
+    if (books + own > maxBooks || !makeRoom(own))
+        return nullptr;
+    auto placed = table.emplace(key, Entry{});
+    Entry& e = placed.first->second;
+    e.key = &placed.first->first;
+    e.own = own;
+    e.weight = own;
+    books += own;
+    total += own;
+    linkIdle(e);
+    return &e;
+}
+
+std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
+    const Object& entry, XRef* xref, ::GfxState* helper, Use use, Outcome* outcome)
+{
+    Outcome ignored;
+    Outcome& result = outcome ? *outcome : ignored;
+    std::optional<std::string> key = entry.isName() ? std::nullopt : entryKey(entry);
     if (!key) {
-        ++spaces.parses;
-        return parseUncached(entry, xref, helper, use);
+        if (use == Use::Drawing)
+            ++drawingParses;
+        return parseUncached(entry, xref, helper, use, &result);
     }
-    auto it = spaces.entries.find(*key);
-    if (it != spaces.entries.end()) {
-        it->second.lastUse = ++uses;
-        return it->second.space;
+    key->insert(0, 1, use == Use::Drawing ? 'D' : 'K');
+    auto it = table.find(*key);
+    if (it != table.end()) {
+        Entry& e = it->second;
+        touch(e);
+        result = e.space ? Outcome::Parsed : e.failure;
+        return e.space ? std::shared_ptr<GfxColorSpace>(hold(e), e.space.get()) : nullptr;
     }
-    ++spaces.parses;
+    if (use == Use::Drawing)
+        ++drawingParses;
     Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
-    const std::optional<long long> weight = checked_weight(resolved, xref);
-    if (!weight) {
-        spaces.entries[*key] = {nullptr, ++uses};
+    const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
+    auto remember = [&](Outcome failure) {
+        result = failure;
+        if (Entry* e = insert(*key))
+            e->failure = failure;
+        return nullptr;
+    };
+    if (!weights)
+        return remember(Outcome::Refused);
+    const long long keep = use == Use::Drawing ? weights->drawing : weights->checks;
+    // Room for the entry and its parse, or a refusal not remembered: it may fit later.
+    if (!makeRoom(entryBytes(*key) + keep)) {
+        result = Outcome::Refused;
         return nullptr;
     }
-    if (!makeRoom(*weight))
-        return nullptr;
     std::unique_ptr<GfxColorSpace> parsed = parseResolved(resolved, xref, helper, use);
-    std::shared_ptr<GfxColorSpace> space = parsed ? tracked(std::move(parsed), *weight) : nullptr;
-    spaces.entries[*key] = {space, ++uses};
-    return space;
+    if (!parsed)
+        return remember(Outcome::Unreadable);
+    Entry* e = insert(*key);
+    if (!e) { // the bookkeeping is all held
+        result = Outcome::Refused;
+        return nullptr;
+    }
+    e->space = std::shared_ptr<GfxColorSpace>(std::move(parsed));
+    e->keep = keep;
+    charge(*e, keep);
+    bySpace[e->space.get()] = e;
+    result = Outcome::Parsed;
+    return std::shared_ptr<GfxColorSpace>(hold(*e), e->space.get());
 }
 
 ColorSpaceCache::Shading
 ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& parse)
 {
-    const std::optional<std::string> key = entryKey(entry);
-    auto it = key ? shadings.entries.find(*key) : shadings.entries.end();
-    if (it != shadings.entries.end()) {
-        it->second.lastUse = ++uses;
-        return it->second.value;
-    }
-    ++shadings.parses;
-    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
-    const std::optional<long long> weight = checked_weight(resolved, xref);
-    Shading made;
-    if (weight) {
-        if (!makeRoom(*weight))
-            return {};
-        ParsedShading parsed = parse(resolved);
-        if (parsed.shading && parsed.space)
-            made = {tracked(std::move(parsed.shading), *weight), std::move(parsed.space)};
-    }
+    std::optional<std::string> key = entryKey(entry);
     if (key)
-        shadings.entries[*key] = {made, ++uses};
-    return made;
+        key->insert(0, 1, 'S');
+    auto handed = [this](Entry& e) -> Shading {
+        if (!e.shading.shading)
+            return {};
+        const std::shared_ptr<Hold> h = hold(e);
+        return {std::shared_ptr<GfxShading>(h, e.shading.shading.get()),
+                std::shared_ptr<GfxColorSpace>(h, e.shading.space.get())};
+    };
+    auto it = key ? table.find(*key) : table.end();
+    if (it != table.end()) {
+        touch(it->second);
+        return handed(it->second);
+    }
+    ++shadingParses;
+    auto remember = [&](Outcome failure) -> Shading {
+        if (Entry* e = key ? insert(*key) : nullptr)
+            e->failure = failure;
+        return {};
+    };
+    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
+    if (!weights)
+        return remember(Outcome::Refused);
+    const long long weight = (key ? entryBytes(*key) : 0) + weights->drawing;
+    if (!makeRoom(weight))
+        return {};
+    // The shading's weight is reserved while its colour space is parsed (through this cache):
+    // the space makes its own room beside it.
+    struct Reservation
+    {
+        long long& total;
+        long long weight;
+        ~Reservation() { total -= weight; }
+    };
+    ParsedShading made;
+    {
+        total += weight;
+        Reservation reserved{total, weight};
+        made = parse(resolved);
+    }
+    if (!made.shading || !made.space)
+        return made.refused ? Shading{} : remember(Outcome::Unreadable);
+    if (!key) { // deeper than a key reaches: made for this use alone, weighed by nothing
+        return {std::shared_ptr<GfxShading>(std::move(made.shading)), std::move(made.space)};
+    }
+    // The room made before may have gone to the space: made again, or the shading goes.
+    if (!makeRoom(weight))
+        return {};
+    Entry* e = insert(*key);
+    if (!e)
+        return {};
+    e->shading = {std::shared_ptr<GfxShading>(std::move(made.shading)), std::move(made.space)};
+    e->keep = weights->drawing;
+    charge(*e, e->keep);
+    return handed(*e);
 }
 
-Object ColorSpaceCache::profileFree(const Object& entry, XRef* xref)
+std::shared_ptr<GfxImageColorMap> ColorSpaceCache::colorMap(
+    const std::shared_ptr<GfxColorSpace>& space, int bits, const Object& decode)
+{
+    Object written = decode.copy();
+    const auto found = bySpace.find(space.get());
+    const std::optional<std::string> decodeKey =
+        found == bySpace.end() ? std::nullopt : contentKey(decode);
+    if (!decodeKey)
+        return std::make_shared<GfxImageColorMap>(bits, &written, space->copy());
+    Entry& e = *found->second;
+    std::string mapKey = std::to_string(bits) + ":" + *decodeKey;
+    if (e.map && e.mapKey == mapKey)
+        return e.map;
+    // One map an entry: the last depth and Decode drawn with.
+    charge(e, -e.mapWeight);
+    e.mapWeight = 0;
+    e.map.reset();
+    e.mapKey.clear();
+    const long long weight = e.keep + mapTables(bits, *space);
+    if (!makeRoom(weight))
+        return nullptr;
+    auto map = std::make_shared<GfxImageColorMap>(bits, &written, space->copy());
+    if (!map->isOk())
+        return map;
+    e.map = map;
+    e.mapKey = std::move(mapKey);
+    e.mapWeight = weight;
+    charge(e, weight);
+    return map;
+}
+
+Object ColorSpaceCache::forChecks(const Object& entry, XRef* xref)
 {
     Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
     return withoutProfiles(resolved, xref, 0);
 }
 
-std::unique_ptr<GfxColorSpace>
-ColorSpaceCache::parseUncached(const Object& entry, XRef* xref, ::GfxState* helper, Use use)
+std::unique_ptr<GfxColorSpace> ColorSpaceCache::parseUncached(
+    const Object& entry, XRef* xref, ::GfxState* helper, Use use, Outcome* outcome)
 {
+    Outcome ignored;
+    Outcome& result = outcome ? *outcome : ignored;
     Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
-    if (!safe_for_parsers(resolved, xref))
+    if (!safe_for_parsers(resolved, xref)) {
+        result = Outcome::Refused;
         return nullptr;
-    return parseResolved(resolved, xref, helper, use);
+    }
+    std::unique_ptr<GfxColorSpace> parsed = parseResolved(resolved, xref, helper, use);
+    result = parsed ? Outcome::Parsed : Outcome::Unreadable;
+    return parsed;
 }
 
 } // namespace pdfr

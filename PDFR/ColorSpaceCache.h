@@ -15,40 +15,61 @@
 // Axial shadings are kept the same way, with the colour space they paint in: `sh` checks and
 // parses each distinct shading once.
 //
-// What the cache hands out stays alive while anyone holds it. All the parses of a document held
-// at one time (by the cache or by the graphics states and shadings it handed them to) weigh at
-// most kMaxLiveWeight, by the parser weight of each: when a new parse would pass it, the cache
-// first lets go of what was used least recently; a parse that would still pass it is refused like a
-// space that cannot be parsed (and not remembered: it may fit later). A few kilobytes that name
-// many distinct heavy spaces cannot make the process hold more.
+// What the cache keeps weighs what it holds in memory, in real bytes, against one bound
+// (kMaxLiveWeight): each parse by the bytes Poppler keeps of it (ParserWeights: about 82 B an
+// object, 8 B a sample's output, the profile only where it is read), a picture's colour map by its
+// own copy of the space and its tables, and every entry, a remembered failure too, by its key (a
+// reference, or the SHA-256 digest of a direct object's content: 32 bytes whatever the content's
+// length) and its place in the tables. What the cache keeps for its own bookkeeping (keys and
+// entries, failures included) is also held to kMaxBookkeeping, so that a document of a million
+// distinct spaces that cannot be parsed keeps a few megabytes. Entries are let go of, least
+// recently used first, when a new one would pass either bound: the entries no user holds stand
+// in a recency list beside the table, so each is let go of in constant time, and an entry still
+// held (a graphics state's space, a shading's space) is never let go of (it would free nothing).
+// A parse that would pass the bound once everything free is let go of is refused, the cache left
+// as it is, and not remembered (it may fit later). A few kilobytes that name many distinct heavy
+// spaces cannot make the process hold more. A shading's weight is reserved before its own colour
+// space is parsed, so that the two together stay within the bound too.
+//
+// A refusal of the engine's own (the check: too deep, a loop, beyond the parser budget; the
+// bound) is told apart from a space Poppler cannot parse (Outcome): a picture in a refused space
+// is left undrawn, as a fill in it is, while one Poppler cannot parse fails as it always has.
 //
 // A picture that is not drawn needs its colour space only for the checks of its parameters
-// (does it parse, how many components). Such spaces are parsed without their ICC profiles
-// (`Use::Checks`) and kept apart from those parsed for drawing: no profile is read and no colour
-// transform built, while Poppler still decides everything else from the same objects.
+// (does it parse, how many components). Such spaces are parsed without what only drawing needs
+// (`Use::Checks`): no ICC profile is read and no colour transform built, and a sampled tint
+// transform is read as a stand-in of one sample, while Poppler still decides everything else
+// from the same objects. They are kept apart from those parsed for drawing. A picture drawn needs
+// a colour map that owns its space: the cache makes one copy of the space for each distinct
+// entry and keeps it, in the picture's colour map, with the entry (colorMap).
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <Object.h>
 
 #include "PDFR/pdf_function_check.h"
 
 class GfxColorSpace;
+class GfxImageColorMap;
 class GfxShading;
 class GfxState;
 class XRef;
 
 namespace pdfr {
 
-// Parses held at one time by a document's cache and its users, by parser weight: four spaces at
-// the budget (some 0.5 GB), far beyond what real documents hold at once.
+// What a document's colour spaces, shadings and colour maps may hold in memory at one time, in
+// bytes: four spaces at the parser budget (which keep at most 128 MB each), far beyond what real
+// documents hold at once.
 constexpr long long kMaxLiveWeight = 4 * kParserBudget;
+// What the cache may keep for its own bookkeeping (keys, entries, remembered failures), in bytes:
+// some 60,000 entries.
+constexpr long long kMaxBookkeeping = 16LL << 20;
 
 class ColorSpaceCache
 {
@@ -70,91 +91,124 @@ public:
     {
         std::unique_ptr<GfxShading> shading;
         std::shared_ptr<GfxColorSpace> space;
+        bool refused = false; // the space was refused by the engine (Outcome::Refused)
     };
     using ShadingParser = std::function<ParsedShading(const Object& resolved)>;
 
-    // `maxLiveWeight`: what the parses alive at one time may weigh in all.
-    explicit ColorSpaceCache(long long maxLiveWeight = kMaxLiveWeight);
+    // Why a parse gave no colour space (or that it gave one).
+    enum class Outcome {
+        Parsed,
+        Unreadable, // Poppler cannot parse it
+        Refused,    // the engine's own check or bound refused it: Poppler never saw it
+    };
+
+    // `maxLiveWeight`: what the parses, colour maps and entries alive at one time may weigh in
+    // all; `maxBookkeeping`: what the keys and entries alone may.
+    explicit ColorSpaceCache(long long maxLiveWeight = kMaxLiveWeight,
+                             long long maxBookkeeping = kMaxBookkeeping);
     ~ColorSpaceCache();
     ColorSpaceCache(const ColorSpaceCache&) = delete;
     ColorSpaceCache& operator=(const ColorSpaceCache&) = delete;
 
     // The colour space made from `entry` as written (a reference, a name or an array), or null
-    // when it cannot be parsed (also when it is too deeply nested for the dependency's parsers,
-    // or weighs more than kParserBudget once its references are followed, or would pass
-    // kMaxLiveWeight). `helper` is the Poppler state the parser wants. For `Use::Checks` the
-    // result has the same success, kind and components as for drawing, and its ICC-based spaces
-    // (at any level Poppler parses) have no profile and no transforms: it is for the checks
-    // alone. Every use of one space shares one parse: whoever needs a space of its own (a
-    // picture's colour map) copies it.
-    std::shared_ptr<GfxColorSpace>
-    parse(const Object& entry, XRef* xref, ::GfxState* helper, Use use = Use::Drawing);
+    // when it cannot be parsed: Poppler cannot (`outcome` Unreadable), or the engine refuses it
+    // (Refused: too deeply nested for the dependency's parsers, weighs more than kParserBudget
+    // once its references are followed, or would pass kMaxLiveWeight). `helper` is the Poppler
+    // state the parser wants. For `Use::Checks` the result has the same success, kind and
+    // components as for drawing, and its ICC-based spaces and sampled tints (at any level
+    // Poppler parses) have no profile, no transforms and one sample: it is for the checks alone.
+    // Every use of one space shares one parse: a picture's colour map comes from colorMap.
+    std::shared_ptr<GfxColorSpace> parse(const Object& entry,
+                                         XRef* xref,
+                                         ::GfxState* helper,
+                                         Use use = Use::Drawing,
+                                         Outcome* outcome = nullptr);
 
     // The shading of `entry` as written (a reference or a dictionary; the caller has seen it is
     // an axial shading): checked (safe_for_parsers) and, when it passes, made by `parse` once per
-    // distinct shading; a shading refused or not made is remembered as such.
+    // distinct shading; a shading refused or not made is remembered as such (but for the bound).
     Shading shading(const Object& entry, XRef* xref, const ShadingParser& parse);
 
+    // A picture's colour map of `bits` a component and `decode` (as written) over `space`: for a
+    // space this cache handed out, one map kept with its entry and shared by every picture drawn
+    // with the same depth and Decode (Poppler's map owns its space: one copy for the entry, not
+    // one a picture), weighed with the entry; for any other space (a device space), a new map
+    // over a copy. Null when the bound leaves no room for it. The caller checks isOk().
+    std::shared_ptr<GfxImageColorMap>
+    colorMap(const std::shared_ptr<GfxColorSpace>& space, int bits, const Object& decode);
+
     // The same parse without a cache.
-    static std::unique_ptr<GfxColorSpace>
-    parseUncached(const Object& entry, XRef* xref, ::GfxState* helper, Use use = Use::Drawing);
+    static std::unique_ptr<GfxColorSpace> parseUncached(const Object& entry,
+                                                        XRef* xref,
+                                                        ::GfxState* helper,
+                                                        Use use = Use::Drawing,
+                                                        Outcome* outcome = nullptr);
 
-    // The colour space `entry` (a reference resolved) with every ICC profile Poppler would read,
-    // at any level, replaced by a stand-in over no data: Poppler's parse of it succeeds or fails
-    // as its parse of `entry` does, with the same kind and components, and reads no profile.
-    // The copy expands references as Poppler does: `entry` must have passed safe_for_parsers.
-    static Object profileFree(const Object& entry, XRef* xref);
+    // The colour space `entry` (a reference resolved) as a `Use::Checks` parse reads it: every
+    // ICC profile Poppler would read, at any level, replaced by a stand-in over no data, and
+    // every sampled tint transform by one of the same dictionary but one sample a dimension.
+    // Poppler's parse of it succeeds or fails as its parse of `entry` does, with the same kind
+    // and components, and reads no profile and no samples. The copy expands references as
+    // Poppler does: `entry` must have passed safe_for_parsers.
+    static Object forChecks(const Object& entry, XRef* xref);
 
-    // The key of a direct object by its content: equal for two objects exactly when they are
-    // the same object as written (same kinds, values, order; references as references). None for
-    // a stream, or an object nested deeper than kMaxObjectNesting.
+    // The key of a direct object by its content (a SHA-256 digest of it as written): equal for
+    // two objects exactly when they are the same object as written (same kinds, values, order;
+    // references as references). None for a stream, or an object nested deeper than
+    // kMaxObjectNesting.
     static std::optional<std::string> contentKey(const Object& obj);
 
     // Parses done so far (cache misses) for drawing, for the engine's own checks.
-    int parsed() const { return drawing.parses; }
+    int parsed() const { return drawingParses; }
     // Shadings checked and parsed so far.
-    int shadingsParsed() const { return shadings.parses; }
-    // The parser weight of the parses alive now (held by the cache or by its users).
-    long long liveWeight() const { return live->weight; }
+    int shadingsParsed() const { return shadingParses; }
+    // What the cache holds now against maxLiveWeight: the parses and colour maps of its entries
+    // (held by it or by its users) and the entries themselves.
+    long long liveWeight() const { return total; }
+    // What the keys and entries weigh now (held to maxBookkeeping).
+    long long bookkeeping() const { return books; }
+    // Entries kept now, failures included.
+    std::size_t entries() const { return table.size(); }
 
 private:
-    struct Live
+    struct Entry;
+    struct Hold;
+    struct Link
     {
-        long long weight = 0;
-    };
-    // One result; a null space, or no shading: cannot be parsed.
-    struct SpaceEntry
-    {
-        std::shared_ptr<GfxColorSpace> space;
-        std::uint64_t lastUse = 0;
-    };
-    struct ShadingEntry
-    {
-        Shading value;
-        std::uint64_t lastUse = 0;
-    };
-    struct Spaces
-    {
-        std::map<std::string, SpaceEntry> entries;
-        int parses = 0;
+        ColorSpaceCache* cache;
     };
 
-    // Room for a parse of `weight` within maxLive, letting go of the least recently used
-    // results as needed; false when there is none.
+    // A new entry for `key` (not in the table), counted in the bookkeeping, which is kept within
+    // its bound by letting go of the oldest idle entries; null when there is no room for it.
+    Entry* insert(const std::string& key);
+    // What an entry of `key` weighs itself, beside its parse.
+    static long long entryBytes(const std::string& key);
+    // `weight` more (or less) counted for the entry.
+    void charge(Entry& e, long long weight);
+    // Room for `weight` more within maxLive, letting go of the least recently used idle entries
+    // as needed; false (nothing let go of) when even all of them would not make it.
     bool makeRoom(long long weight);
-    // `parsed` shared, its weight counted alive until the last holder lets go of it.
-    template <class T> std::shared_ptr<T> tracked(std::unique_ptr<T> parsed, long long weight);
+    // Lets go of the least recently used idle entry.
+    void evictOldest();
+    // The entry's parse handed to a user: the entry is held until the last user lets go.
+    std::shared_ptr<Hold> hold(Entry& e);
+    void touch(Entry& e);
+    void unlinkIdle(Entry& e);
+    void linkIdle(Entry& e);
+    void released(Entry& e) noexcept;
 
-    Spaces drawing;
-    Spaces checks;
-    struct
-    {
-        std::map<std::string, ShadingEntry> entries;
-        int parses = 0;
-    } shadings;
+    std::unordered_map<std::string, Entry> table;
+    std::unordered_map<const GfxColorSpace*, Entry*> bySpace;
+    Entry* oldest = nullptr; // the idle entries, least recently used first
+    Entry* newest = nullptr;
     const long long maxLive;
-    std::shared_ptr<Live> live;
-    std::uint64_t uses = 0;
+    const long long maxBooks;
+    long long total = 0; // every entry's weight, and what a shading being made reserves
+    long long idle = 0;  // the weight of the idle entries: what letting go can free
+    long long books = 0; // the entries' own weight
+    int drawingParses = 0;
+    int shadingParses = 0;
+    std::shared_ptr<Link> link;
 };
 
 } // namespace pdfr

@@ -213,13 +213,20 @@ private:
     // read; false (the picture is drawn opaque) otherwise.
     bool readMaskSource(Dict* dict,
                         ImageMaskSource& mask,
-                        std::unique_ptr<GfxImageColorMap>& softMap,
+                        std::shared_ptr<GfxImageColorMap>& softMap,
                         Object& maskStream);
     // A colour space from its entry as written (through the document's cache: shared by every
-    // use), or null. For `ColorSpaceCache::Use::Checks` it serves only the checks of a picture
-    // that is not drawn.
+    // use), or null; `outcome` tells a space Poppler cannot parse from one the engine refused.
+    // For `ColorSpaceCache::Use::Checks` it serves only the checks of a picture that is not
+    // drawn.
     std::shared_ptr<GfxColorSpace>
-    parseColorSpace(const Object& entry, ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing);
+    parseColorSpace(const Object& entry,
+                    ColorSpaceCache::Use use = ColorSpaceCache::Use::Drawing,
+                    ColorSpaceCache::Outcome* outcome = nullptr);
+    // A picture's colour map over `cs` (shared through the document's cache), or null when the
+    // cache's bound leaves no room for it.
+    std::shared_ptr<GfxImageColorMap>
+    imageColorMap(const std::shared_ptr<GfxColorSpace>& cs, int bits, const Object& decode);
 
     // XObjects and forms
     void opXObject(Object args[], int numArgs);

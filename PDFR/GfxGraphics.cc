@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <Object.h> // before Array.h, whose inline uses need it first
 
@@ -60,6 +63,54 @@ Object lookup2NF(Dict* dict, const char* key, const char* shortKey)
         obj = dict->lookupNF(shortKey).copy();
     return obj;
 }
+
+// The components a colour space declares as written, for skipping a picture's data when the
+// space is not parsed (one the engine refused): a device or CIE name's, an ICC-based space's /N,
+// a DeviceN space's colorant names; one for Indexed and Separation spaces (and anything else).
+int declaredComponents(const Object& written, XRef* xref)
+{
+    const Object space = written.isRef() ? written.fetch(xref) : written.copy();
+    const Object head =
+        space.isArray() && space.arrayGetLength() > 0 ? space.arrayGet(0) : space.copy();
+    if (head.isName("DeviceRGB") || head.isName("RGB") || head.isName("CalRGB") ||
+        head.isName("Lab"))
+        return 3;
+    if (head.isName("DeviceCMYK") || head.isName("CMYK"))
+        return 4;
+    if (head.isName("ICCBased") && space.arrayGetLength() > 1) {
+        const Object profile = space.arrayGet(1);
+        const Object n = profile.isStream() ? profile.streamGetDict()->lookup("N") : Object();
+        if (n.isInt() && n.getInt() >= 1 && n.getInt() <= gfxColorMaxComps)
+            return n.getInt();
+    }
+    if (head.isName("DeviceN") && space.arrayGetLength() > 1) {
+        const Object names = space.arrayGet(1);
+        if (names.isArray() && names.arrayGetLength() >= 1 &&
+            names.arrayGetLength() <= gfxColorMaxComps)
+            return names.arrayGetLength();
+    }
+    return 1;
+}
+
+// Leaves the upper halves of the vector registers clean. Drawing a picture runs Qt's vector code,
+// which can leave them dirty; Poppler's arithmetic is plain SSE, and every SSE instruction after
+// that pays for the dirty state (Poppler's colour map of a picture of one pixel took 14 us a map
+// in the agents against 2 to 4 us in pdftotext, hostile_bench's 130,000 own colours).
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void zeroUpper()
+{
+    _mm256_zeroupper();
+}
+
+void clearUpperVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpper();
+}
+#else
+void clearUpperVectorState() {}
+#endif
 
 GfxColor zeroColor()
 {
@@ -620,7 +671,10 @@ ColorSpaceCache::Shading Gfx::parseShading(const Object& entry)
         // The colour space comes from the document's cache: its profile is read and its
         // transforms built once per document. A space that does not parse makes Poppler's parse
         // of the shading fail: not painted.
-        std::shared_ptr<GfxColorSpace> cs = parseColorSpace(dict->lookupNF("ColorSpace"));
+        ColorSpaceCache::Outcome outcome = ColorSpaceCache::Outcome::Parsed;
+        std::shared_ptr<GfxColorSpace> cs =
+            parseColorSpace(dict->lookupNF("ColorSpace"), ColorSpaceCache::Use::Drawing, &outcome);
+        made.refused = outcome == ColorSpaceCache::Outcome::Refused;
         if (!cs)
             return made;
         std::unique_ptr<GfxShading> shading = parseShadingAround(*dict, *cs);
@@ -657,7 +711,7 @@ std::unique_ptr<GfxShading> Gfx::parseShadingAround(const Dict& dict, const GfxC
         standIn = Object(objName, "DeviceCMYK");
         break;
     default:
-        standIn = ColorSpaceCache::profileFree(dict.lookupNF("ColorSpace"), xref);
+        standIn = ColorSpaceCache::forChecks(dict.lookupNF("ColorSpace"), xref);
         break;
     }
     Object shading(dict.copy(xref));
@@ -860,11 +914,23 @@ Stream* Gfx::buildImageStream()
 void Gfx::opBeginImageData(Object*, int) {}
 void Gfx::opEndImage(Object*, int) {}
 
-std::shared_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry, ColorSpaceCache::Use use)
+std::shared_ptr<GfxColorSpace> Gfx::parseColorSpace(const Object& entry,
+                                                    ColorSpaceCache::Use use,
+                                                    ColorSpaceCache::Outcome* outcome)
 {
     if (csCache)
-        return csCache->parse(entry, xref, helperState.get(), use);
-    return ColorSpaceCache::parseUncached(entry, xref, helperState.get(), use);
+        return csCache->parse(entry, xref, helperState.get(), use, outcome);
+    return ColorSpaceCache::parseUncached(entry, xref, helperState.get(), use, outcome);
+}
+
+std::shared_ptr<GfxImageColorMap>
+Gfx::imageColorMap(const std::shared_ptr<GfxColorSpace>& cs, int bits, const Object& decode)
+{
+    clearUpperVectorState();
+    if (csCache)
+        return csCache->colorMap(cs, bits, decode);
+    Object written = decode.copy();
+    return std::make_shared<GfxImageColorMap>(bits, &written, cs->copy());
 }
 
 bool Gfx::imageDecodeOk(const Object& decode, int nComps)
@@ -882,7 +948,7 @@ bool Gfx::imageDecodeOk(const Object& decode, int nComps)
 
 bool Gfx::readMaskSource(Dict* dict,
                          ImageMaskSource& mask,
-                         std::unique_ptr<GfxImageColorMap>& softMap,
+                         std::shared_ptr<GfxImageColorMap>& softMap,
                          Object& maskStream)
 {
     // A mask's own parameters: a size of at least one sample and a known depth.
@@ -921,9 +987,9 @@ bool Gfx::readMaskSource(Dict* dict,
         if (!cs || cs->getNComps() != 1)
             return false;
         Object decode = lookup2(md, "Decode", "D");
-        // The map owns its space: a copy of the shared parse.
-        softMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs->copy());
-        if (!softMap->isOk()) {
+        // The map owns its space: one copy of the shared parse, kept with it by the cache.
+        softMap = imageColorMap(cs, bits, decode);
+        if (!softMap || !softMap->isOk()) {
             softMap.reset();
             return false;
         }
@@ -1061,9 +1127,19 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
             csObj = std::move(found);
     }
     // A picture that is not drawn needs its colour space for the checks alone: no ICC profile
-    // is read for it and no colour transform built.
+    // is read for it, no colour transform built and no sample of a tint transform decoded.
+    ColorSpaceCache::Outcome outcome = ColorSpaceCache::Outcome::Parsed;
     std::shared_ptr<GfxColorSpace> cs = parseColorSpace(
-        csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
+        csObj, draws ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks, &outcome);
+    // A space the engine refuses (beyond the parser budget, or the cache's bound) leaves the
+    // picture undrawn, as it leaves a fill: the document goes on. One Poppler cannot parse is bad
+    // parameters, as always.
+    if (!cs && outcome == ColorSpaceCache::Outcome::Refused) {
+        tk_log(2, "Picture in a refused colour space left undrawn");
+        if (inlineImg)
+            OutputDev::skipInlineImage(str, width, height, declaredComponents(csObj, xref), bits);
+        return;
+    }
     if (!cs)
         bad();
     Object decode = lookup2(dict, "Decode", "D");
@@ -1079,8 +1155,15 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         return;
     }
 
-    // The map owns its space: a copy of the shared parse.
-    auto colorMap = std::make_unique<GfxImageColorMap>(bits, &decode, cs->copy());
+    // The map owns its space: one copy of the shared parse, kept with it by the cache and shared
+    // by every picture drawn in it. No room for it under the cache's bound: left undrawn.
+    const std::shared_ptr<GfxImageColorMap> colorMap = imageColorMap(cs, bits, decode);
+    if (!colorMap) {
+        tk_log(2, "Picture whose colour map finds no room left undrawn");
+        if (inlineImg)
+            OutputDev::skipInlineImage(str, width, height, cs->getNComps(), bits);
+        return;
+    }
     // A map that is not ok is bad parameters: a device reading its data would misread the rest
     // of the contents.
     if (!colorMap->isOk())
@@ -1103,7 +1186,7 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
     // parameters cannot be read leaves the picture opaque. Inline images have none.
     if (!inlineImg) {
         ImageMaskSource source;
-        std::unique_ptr<GfxImageColorMap> softMap;
+        std::shared_ptr<GfxImageColorMap> softMap;
         Object maskStream;
         const bool soft = dict->lookup("SMask").isStream();
         if ((soft || !haveMask) && readMaskSource(dict, source, softMap, maskStream)) {

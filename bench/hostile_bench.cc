@@ -17,7 +17,17 @@
 // after ten seconds). The goals: every run ends with 0 or 255, never a signal, in under two
 // seconds, and on all but the 200 uses with a peak under 200 MB.
 //
-//   hostile_bench [scale]   (scale < 1 shrinks the counts, for a quick look)
+// Then the colour cache: each agent beside pdftotext -layout in the same run, with its time, peak
+// memory and ending, on the pages of hostile_pages.py that name many distinct inline spaces (300
+// Indexed spaces of 1 MB lookup strings, a million spaces the engine refuses, 130,000 Indexed
+// spaces of their own colour) and, when ../shared/repro is there beside the source, on its
+// colour files. The goals: the first two end with 0 under 100 MB; the 130,000 spaces within
+// 1.5 x pdftotext + 1 s; the repro files end with 0 under 600 MB (type4-empty-procs.pdf also
+// under ulimit -v 1048576, with 0 or 255 and no signal); heavy-space-picture-x100.pdf under 3 s;
+// pictures-in-64-heavy-spaces.pdf in Mirabond within 1 s of pdftotext.
+//
+//   hostile_bench [scale] [cache]   (scale < 1 shrinks the counts, for a quick look; "cache"
+//                                    runs the colour cache's part alone)
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +51,109 @@ constexpr double kSecondsGoal = 2;        // s: a colour space that expands beyo
 constexpr int kPeerTimeout = 10;          // s: a peer that expands it takes minutes, stopped here
 constexpr double kWeightMemoryGoal = 200; // MB of peak memory: a heavy colour space, refused
 constexpr rlim_t kAddressLimit = 4000000ull * 1024; // bytes: ulimit -v 4000000
+constexpr double kCacheMemoryGoal = 100;            // MB: pages of many distinct inline spaces
+constexpr double kRefusedMemoryGoal = 600;          // MB: the repro files' heavy spaces
+constexpr double kCachePeerFactor = 1.5;            // × pdftotext, plus kCacheStartup
+constexpr double kCacheStartup = 1;                 // s
+constexpr double kPictureSecondsGoal = 3; // s: one picture drawn 100 times in a heavy space
+constexpr double kChecksGoal = 1;         // s beyond pdftotext: pictures Mirabond never draws
+constexpr rlim_t kSmallAddressLimit = 1048576ull * 1024; // bytes: ulimit -v 1048576
+constexpr int kCachePeerTimeout = 120;                   // s: pdftotext on the heavy repro files
+
+// The colour cache's part: every agent beside pdftotext -layout on each page. True when every
+// goal is met.
+bool cacheRuns(const fs::path& dir, const std::string& config, std::ostream& out)
+{
+    enum class Goal { Memory, Peer, Refused, Picture, Checks };
+    struct Page
+    {
+        std::string pdf;
+        Goal goal;
+        bool smallLimit; // also under ulimit -v 1048576: 0 or 255, no signal
+    };
+    std::vector<Page> pages = {
+        {(dir / "cache-long-lookups.pdf").string(), Goal::Memory, false},
+        {(dir / "cache-refused-inline.pdf").string(), Goal::Memory, false},
+        {(dir / "cache-own-colours.pdf").string(), Goal::Peer, false},
+    };
+    const fs::path repro = fs::path(MW_SOURCE_DIR) / ".." / "shared" / "repro";
+    const struct
+    {
+        const char* file;
+        Goal goal;
+        bool smallLimit;
+    } reproFiles[] = {
+        {"five-held-sampled-spaces.pdf", Goal::Refused, false},
+        {"over-budget-picture-space.pdf", Goal::Refused, false},
+        {"indexed-lookup-40MB.pdf", Goal::Refused, false},
+        {"type4-whitespace-20MB.pdf", Goal::Refused, false},
+        {"type4-empty-procs.pdf", Goal::Refused, true},
+        {"heavy-space-picture-x100.pdf", Goal::Picture, false},
+        {"pictures-in-64-heavy-spaces.pdf", Goal::Checks, false},
+    };
+    for (const auto& r : reproFiles)
+        if (fs::exists(repro / r.file))
+            pages.push_back({(repro / r.file).string(), r.goal, r.smallLimit});
+    auto ending = [](const bench::run_figures& f) {
+        return f.status < 0 ? "signal " + std::to_string(f.signal)
+                            : "exit " + std::to_string(f.status);
+    };
+    bool met = true;
+    for (const Page& p : pages) {
+        out << fs::path(p.pdf).filename().string() << ":\n";
+        const bench::run_figures ref =
+            bench::measured_run({"timeout", std::to_string(kCachePeerTimeout), "pdftotext",
+                                 "-layout", p.pdf, (dir / "ref.txt").string()},
+                                config);
+        out << "  pdftotext -layout: " << ref.wall << " s, " << ref.peak_mb << " MB, "
+            << ending(ref) << "\n";
+        for (const char* agentName : {"mrx", "ksx", "lmx"}) {
+            const std::string name = agentName;
+            const bool mrx = name == "mrx", lmx = name == "lmx";
+            const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
+            const std::string dest = (dir / (mrx   ? "out.txt"
+                                             : lmx ? "out-html"
+                                                   : "out.rtf"))
+                                         .string();
+            const std::vector<std::string> args = {agent, "--src=" + p.pdf, "--dest=" + dest};
+            const bench::run_figures f = bench::measured_run(args, config);
+            bool ok = f.status == 0;
+            switch (p.goal) {
+            case Goal::Memory:
+                ok = ok && f.peak_mb < kCacheMemoryGoal;
+                break;
+            case Goal::Peer:
+                ok = ok && f.wall <= kCachePeerFactor * ref.wall + kCacheStartup;
+                break;
+            case Goal::Refused:
+                ok = ok && f.peak_mb < kRefusedMemoryGoal;
+                break;
+            case Goal::Picture:
+                ok = ok && f.wall < kPictureSecondsGoal;
+                break;
+            case Goal::Checks:
+                ok = ok && (!mrx || f.wall <= ref.wall + kChecksGoal);
+                break;
+            }
+            out << "  " << name << "agent: " << f.wall << " s, " << f.peak_mb << " MB, "
+                << ending(f);
+            if (p.smallLimit) {
+                const bench::run_figures small =
+                    bench::measured_run(args, config, kSmallAddressLimit);
+                out << "; under ulimit -v 1048576: " << small.wall << " s, " << ending(small);
+                ok = ok && (small.status == 0 || small.status == 255);
+            }
+            out << (ok ? " (goal met)" : " (goal NOT met)") << "\n";
+            met = met && ok;
+        }
+    }
+    out << (met ? "colour cache: every goal met" : "colour cache: goal missed") << " (exit 0; "
+        << kCacheMemoryGoal << " MB on the many inline spaces, " << kRefusedMemoryGoal
+        << " MB on the repro files; " << kCachePeerFactor << " x pdftotext + " << kCacheStartup
+        << " s on 130,000 spaces; " << kPictureSecondsGoal << " s for 100 draws of a heavy space; "
+        << "Mirabond within " << kChecksGoal << " s of pdftotext on pictures it never draws)\n";
+    return met;
+}
 
 // Time: at most kTimeGoal × the peer; Memory: under kMemoryGoal; Peer: at most kPeerGoal × the
 // peer; Seconds: under kSecondsGoal, the peer stopped after kPeerTimeout.
@@ -71,6 +184,16 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string config = (dir / "config").string();
+    if (argc > 2 && std::string(argv[2]) == "cache") {
+        std::ostringstream cacheOut;
+        cacheOut.imbue(std::locale::classic());
+        cacheOut.setf(std::ios::fixed);
+        cacheOut.precision(2);
+        const bool cacheMet = cacheRuns(dir, config, cacheOut);
+        std::cout << cacheOut.str();
+        fs::remove_all(dir);
+        return cacheMet ? 0 : 1;
+    }
     const Run runs[] = {
         {"long-word.pdf", "mrx", "pdftotext", Goal::Time},
         {"form-fonts.pdf", "ksx", "pdftoppm", Goal::Time},
@@ -197,7 +320,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    met = met && weightsMet;
+    met = met && weightsMet && cacheRuns(dir, config, out);
 
     out << (met ? "every goal met: " : "goal missed: ") << "time at most " << kTimeGoal
         << " x the peer (" << kPeerGoal << " x on the clip pages), peak memory under "

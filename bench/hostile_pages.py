@@ -24,6 +24,17 @@
   colour-inline-uses.pdf, colour-ref-uses.pdf
                     a DeviceN space of some 74,000 objects once expanded, written directly in
                     the resources (as an indirect object), used by 200 "cs" on one page
+  cache-long-lookups.pdf
+                    300 inline pictures of one pixel, each in its own Indexed space whose
+                    lookup string is 1 MB of hex (the parser reads three bytes of it), in one
+                    Flate-compressed content stream
+  cache-refused-inline.pdf
+                    1,000,000 inline pictures of one pixel, each in its own Separation space
+                    (a distinct colorant name) whose tint is a stitching function that names
+                    itself: spaces the engine refuses (a loop) and Poppler cannot parse
+  cache-own-colours.pdf
+                    one page of 130,000 inline pictures of one pixel, each in an Indexed space of
+                    its own colour
 
 Usage: hostile_pages.py OUTDIR [scale]   (scale < 1 shrinks the counts, for a quick look)
 """
@@ -124,6 +135,50 @@ def colour_weights(outdir):
     doc.write(os.path.join(outdir, "colour-ref-uses.pdf"))
 
 
+def flate_page(path, body, fonts=True):
+    """One page whose content stream is `body` Flate-compressed, with a line of text after it."""
+    import zlib
+    doc = Pdf()
+    res = "<< /Font %s >>" % base14_fonts(doc, {"F1": "Helvetica"})
+    text = b"\nBT /F1 12 Tf 72 700 Td (After the pictures) Tj ET\n"
+    contents = doc.add_stream("<< /Filter /FlateDecode >>", zlib.compress(body + text, 9))
+    num = doc.reserve()
+    doc.add("<< /Type /Page /Parent %d 0 R /Resources %s /MediaBox [0 0 612 792] "
+            "/Contents %d 0 R >>" % (doc.pages_num, res, contents), num)
+    doc.page_nums.append(num)
+    doc.write(path)
+
+
+def cache_pages(outdir, scale):
+    pictures = max(1, int(300 * scale))
+    hexes = "00" * (1 << 19)  # 1 MB of hex digits
+    body = b"".join(b"q 1 0 0 1 %d 100 cm BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 0 <%06x%s>] ID \x00 EI Q\n"
+                    % (i % 500, i, hexes.encode()) for i in range(pictures))
+    flate_page(os.path.join(outdir, "cache-long-lookups.pdf"), body)
+
+    import zlib
+    doc = Pdf()
+    res = "<< /Font %s >>" % base14_fonts(doc, {"F1": "Helvetica"})
+    looped = doc.reserve()
+    doc.add("<< /FunctionType 3 /Domain [0 1] /Functions [%d 0 R] /Bounds [] /Encode [0 1] >>"
+            % looped, looped)
+    refused = max(1, int(1000000 * scale))
+    doc_body = b"".join(b"BI /W 1 /H 1 /BPC 8 /CS [/Separation /c%d /DeviceRGB %d 0 R] ID \x00 EI\n"
+                        % (i, looped) for i in range(refused))
+    text = b"\nBT /F1 12 Tf 72 700 Td (After the pictures) Tj ET\n"
+    contents = doc.add_stream("<< /Filter /FlateDecode >>", zlib.compress(doc_body + text, 9))
+    num = doc.reserve()
+    doc.add("<< /Type /Page /Parent %d 0 R /Resources %s /MediaBox [0 0 612 792] "
+            "/Contents %d 0 R >>" % (doc.pages_num, res, contents), num)
+    doc.page_nums.append(num)
+    doc.write(os.path.join(outdir, "cache-refused-inline.pdf"))
+
+    own = max(1, int(130000 * scale))
+    body = b"".join(b"BI /W 1 /H 1 /BPC 8 /CS [/I /RGB 0 <%06x>] ID \x00 EI\n"
+                    % (i * 97 % (1 << 24)) for i in range(own))
+    flate_page(os.path.join(outdir, "cache-own-colours.pdf"), body)
+
+
 def main():
     outdir = sys.argv[1]
     scale = float(sys.argv[2]) if len(sys.argv) > 2 else 1.0
@@ -138,6 +193,7 @@ def main():
     clip_forms(os.path.join(outdir, "clip-forms-a0.pdf"), 2384, 3370)
     colour_bomb(os.path.join(outdir, "colour-bomb.pdf"))
     colour_weights(outdir)
+    cache_pages(outdir, scale)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 // bench/parser_weight_doc.py it prints the engine's weight, Poppler's parse time (the best of
 // three) and the heap the parsed space holds (glibc's allocator statistics before and after),
 // and both per unit: per object once references are expanded, per sample output of a sampled
-// function (samples x outputs), per byte of calculator code, per byte of an ICC profile.
+// function (samples x outputs), per byte of calculator code, per byte of an ICC profile; and the
+// engine's kept weight (what it charges the colour cache's bound for the parse) beside the bytes
+// Poppler keeps: it must not be below them.
 //
 //   parser_weight_bench
 #include <malloc.h>
@@ -115,8 +117,9 @@ int main()
     const PDFRectangle box(0, 0, 612, 792);
     ::GfxState helper(72.0, 72.0, &box, 0, true);
 
-    std::cout << "space: engine weight, objects expanded, units; Poppler's parse: seconds, bytes "
-                 "kept, a copy's seconds; per unit: parse us, bytes kept, copy us\n";
+    std::cout << "space: engine weight, objects expanded, units; engine kept weight; Poppler's "
+                 "parse: seconds, bytes kept, a copy's seconds; per unit: parse us, bytes kept, "
+                 "copy us\n";
     for (int i = 0; i < spaces.dictGetLength(); ++i) {
         const std::string name = spaces.dictGetKey(i);
         Object space = spaces.dictGetVal(i);
@@ -126,7 +129,8 @@ int main()
         // The unit each space grows in, and how many it has.
         long long units = objects;
         const char* unit = "object";
-        if (name[0] == 'S' || name[0] == 'C' || name[0] == 'I') {
+        const bool code = name[0] == 'C' || name[0] == 'E' || name[0] == 'W';
+        if (name[0] == 'S' || code || name[0] == 'I') {
             Object fn = space.arrayGet(name[0] == 'I' ? 1 : 3);
             if (name[0] == 'S') {
                 const Object size = fn.streamGetDict()->lookup("Size");
@@ -134,13 +138,15 @@ int main()
                 unit = "sample output";
             } else {
                 units = decoded_length(fn.getStream());
-                unit = name[0] == 'C' ? "code byte" : "profile byte";
+                unit = code ? "code byte" : "profile byte";
             }
         }
         const Parse p = measure(space, &helper, 3);
         std::cout.precision(0);
+        const auto kept = pdfr::checked_weights(entry, xref);
         std::cout << name << ": " << weight << ", " << objects << ", " << units << " " << unit
-                  << "s; ";
+                  << "s; engine kept weight " << (kept ? std::to_string(kept->drawing) : "refused")
+                  << "; ";
         std::cout.precision(4);
         std::cout << p.secs << " s, ";
         std::cout.precision(0);

@@ -9,6 +9,11 @@ parser_weight_doc.py OUT.pdf
                 outputs (Flate-compressed)
   /C1000 /C10000 /C100000 /C1000000
                 a Separation whose tint is a calculator function of that many operators
+  /E10000 /E100000
+                a Separation whose tint is a calculator function of "{}if" repeated that many
+                times (three slots of 16 bytes a "{" kept for four bytes of code)
+  /W1000000 /W10000000
+                a Separation whose tint is "{ dup dup }" around that many bytes of whitespace
   /I9 /I17 /I25 /I33
                 an ICC-based CMYK space whose profile has a 16-bit table of that many points a
                 side (Flate-compressed)
@@ -36,6 +41,16 @@ def main():
     for operators in (1000, 10000, 100000, 1000000):
         spaces.append("/C%d [/Separation /Spot /DeviceRGB %d 0 R]"
                       % (operators, calculator(doc, operators)))
+    for repeats in (10000, 100000):
+        code = doc.add_stream("<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] "
+                              "/Filter /FlateDecode >>",
+                              zlib.compress(b"{ dup dup " + b"{}if " * repeats + b"}", 9))
+        spaces.append("/E%d [/Separation /Spot /DeviceRGB %d 0 R]" % (repeats, code))
+    for blanks in (1000000, 10000000):
+        code = doc.add_stream("<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1] "
+                              "/Filter /FlateDecode >>",
+                              zlib.compress(b"{ dup dup" + b" " * blanks + b"}", 9))
+        spaces.append("/W%d [/Separation /Spot /DeviceRGB %d 0 R]" % (blanks, code))
     for grid in (9, 17, 25, 33):
         profile = doc.add_stream("<< /N 4 /Alternate /DeviceCMYK /Filter /FlateDecode >>",
                                  zlib.compress(cmyk_icc_profile(grid), 6))

@@ -120,7 +120,7 @@ TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
         const char* file;
         int page;
         const char* what;
-        bool fails;
+        bool picture; // refused, the picture is left undrawn; the unreadable one fails the page
     };
     const Page pages[] = {
         {"interp-colour-bombs", 1, "a fill space of 8^7 Separations", false},
@@ -128,7 +128,7 @@ TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
         {"interp-colour-bombs", 3, "a DeviceN whose colorants' alternate is itself", false},
         {"interp-colour-bombs", 4, "stitching functions of eight parts, seven levels", false},
         {"interp-colour-bombs", 5, "the space under a pattern space", false},
-        {"interp-colour-bomb-pictures", 1, "the space of a picture: bad parameters", true},
+        {"interp-colour-bomb-pictures", 1, "the space of a picture: left undrawn", true},
         {"interp-colour-bomb-pictures", 2, "the space of an inline picture: the same", true},
     };
     for (const Page& p : pages) {
@@ -138,17 +138,18 @@ TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
         ASSERT_TRUE(bombs.isOk() && unreadable.isOk());
         const Display bomb = display(bombs, p.page);
         const Display plain = display(unreadable, p.page);
-        EXPECT_EQ(bomb.trace, plain.trace);
-        EXPECT_EQ(bomb.failed, p.fails);
-        EXPECT_EQ(plain.failed, p.fails);
+        if (!p.picture)
+            EXPECT_EQ(bomb.trace, plain.trace);
+        EXPECT_FALSE(bomb.failed);
+        EXPECT_EQ(plain.failed, p.picture) << "a space Poppler cannot parse: bad parameters";
+        EXPECT_EQ(count(bomb.trace, "drawImage"), 0) << bomb.trace;
         // The huge structure is refused before the parser sees any of it; the one the parser
         // cannot read is parsed up to its unknown part.
         EXPECT_LE(bomb.parses, plain.parses);
         EXPECT_GT(plain.parses, 0) << "the counting hooks see the parser";
-        EXPECT_EQ(count(bomb.trace, "drawChar"), p.fails ? 6 : 11) << "Before, After";
-        if (!p.fails) {
-            EXPECT_EQ(count(bomb.trace, "updateFillColor DeviceRGB 0 0 1"), 1) << bomb.trace;
-        }
+        EXPECT_EQ(count(bomb.trace, "drawChar"), 11) << "Before, After";
+        EXPECT_EQ(count(plain.trace, "drawChar"), p.picture ? 6 : 11) << "Before, After";
+        EXPECT_EQ(count(bomb.trace, "updateFillColor DeviceRGB 0 0 1"), 1) << bomb.trace;
     }
 }
 

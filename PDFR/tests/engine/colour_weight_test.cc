@@ -45,6 +45,13 @@ constexpr long long corners(int inputs)
     return (8 + 4) * (1LL << inputs);
 }
 
+// Calculator code of `bytes` bytes whose tokens fill `slots` code slots: its text and its slots
+// (with the 64 the parser grows them by).
+constexpr long long code(long long bytes, long long slots)
+{
+    return bytes * pdfr::kCodeTextWeight + (slots + pdfr::kCodeSlotsAhead) * pdfr::kCodeSlotWeight;
+}
+
 const std::string kSampled100x3 =
     stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [100] /BitsPerSample 8", "");
 
@@ -57,7 +64,8 @@ TEST(ParserWeight, StreamDataWeighsWhatTheParserKeepsAtEveryPlaceItIsReached)
         int root;
         long long data; // the weight beyond the objects' (expanded_objects x kObjectWeight)
     };
-    using pdfr::kCodeByteWeight, pdfr::kSampleWeight, pdfr::kStreamByteWeight;
+    using pdfr::kSampleWeight, pdfr::kStreamByteWeight;
+    const std::string spaces(1000, ' ');
     const long long sampled100x3 = 100 * 3 * kSampleWeight + corners(1);
     const Case cases[] = {
         {"sampled: a double for each output of each sample", {kSampled100x3}, 1, sampled100x3},
@@ -93,10 +101,33 @@ TEST(ParserWeight, StreamDataWeighsWhatTheParserKeepsAtEveryPlaceItIsReached)
                          "/Encode [0 1 0 1] >>"},
          2,
          2 * sampled100x3},
-        {"calculator: each byte of its code",
+        {"calculator: its text, and a slot for each operator and brace, three for a '{'",
          {stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ dup pop }")},
          1,
-         11 * kCodeByteWeight},
+         code(11, 6)},
+        {"calculator: whitespace and comments weigh their text alone",
+         {stream("/FunctionType 4 /Domain [0 1] /Range [0 1]",
+                 "{ dup" + spaces + "% a comment { }\n pop }")},
+         1,
+         code(11 + 1000 + 16, 6)},
+        {"calculator: 'if' and 'ifelse' fill their braces' slots, numbers and words take one",
+         {stream("/FunctionType 4 /Domain [0 1] /Range [0 1]",
+                 "{ {}if {}if { 1 }{ 2.5 }ifelse abs}")},
+         1,
+         code(35, 3 + 4 + 4 + 5 + 5 + 1 + 1)},
+        {"an Indexed lookup stream: the bytes the parser reads, hival + 1 times the base's",
+         {stream("", std::string(1000, 'x')), "[/Indexed /DeviceRGB 1 1 0 R]"},
+         2,
+         2 * 3 * kStreamByteWeight},
+        {"an Indexed lookup string: the same",
+         {"[/Indexed /DeviceCMYK 2 <000000000000000000000000000000000000>]"},
+         1,
+         3 * 4 * kStreamByteWeight},
+        {"an Indexed lookup over an ICC-based base: its /N components; hival past 255 is 255",
+         {stream("/N 4", "0123456789"), stream("", std::string(4000, 'x')),
+          "[/Indexed [/ICCBased 1 0 R] 300 2 0 R]"},
+         3,
+         10 * kStreamByteWeight + 256 * 4 * kStreamByteWeight},
         {"an ICC profile: its decoded length, not its /Length",
          {stream("/N 1 /Filter /ASCIIHexDecode", "00112233445566778899>"), "[/ICCBased 1 0 R]"},
          2,
@@ -119,7 +150,7 @@ TEST(ParserWeight, StreamDataWeighsWhatTheParserKeepsAtEveryPlaceItIsReached)
           stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ }"),
           "[/Separation /a [/ICCBased 1 0 R] 3 0 R]"},
          2,
-         2 * 10 * kStreamByteWeight + 2 * 3 * kCodeByteWeight},
+         2 * 10 * kStreamByteWeight + 2 * code(3, 4)},
     };
     for (const Case& c : cases) {
         ObjectFile file(c.objects);
@@ -418,7 +449,7 @@ TEST(ColorSpaceCache, ParsesAliveTogetherNeverWeighMoreThanTheLimit)
                                      std::to_string(1000 + i) + "] /BitsPerSample 8",
                                  ""));
     ObjectFile file(objects);
-    const long long limit = pdfr::parser_weight(file.ref(6), file.table()) * 5 / 2;
+    const long long limit = pdfr::checked_weights(file.ref(6), file.table())->drawing * 5 / 2;
     PDFRectangle box(0, 0, 10, 10);
     ::GfxState helper(72.0, 72.0, &box, 0, true);
     pdfr::ColorSpaceCache cache(limit);

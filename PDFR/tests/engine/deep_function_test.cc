@@ -73,7 +73,7 @@ TEST(DeepFunctions, TooDeepSpacesAndShadingsAreUnreadableAndThePageGoesOn)
     const Page pages[] = {
         {"a calculator 100,000 braces deep in a fill's Separation space", 2, false},
         {"the same space in an axial shading", 1, false},
-        {"the same space in a picture: bad parameters", 0, true},
+        {"the same space in a picture: refused, left undrawn, the page goes on", 1, false},
         {"a chain of 3,000 stitching functions in a shading", 1, false},
     };
     for (int i = 0; i < 4; ++i) {
