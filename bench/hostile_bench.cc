@@ -58,7 +58,22 @@ constexpr double kCacheStartup = 1;                 // s
 constexpr double kPictureSecondsGoal = 3; // s: one picture drawn 100 times in a heavy space
 constexpr double kChecksGoal = 1;         // s beyond pdftotext: pictures Mirabond never draws
 constexpr rlim_t kSmallAddressLimit = 1048576ull * 1024; // bytes: ulimit -v 1048576
-constexpr int kCachePeerTimeout = 120;                   // s: pdftotext on the heavy repro files
+
+// The agent of a product ("mrx", "ksx" or "lmx") and where it writes in `dir`.
+struct Agent
+{
+    std::string path;
+    std::string dest;
+};
+Agent agentOf(const std::string& name, const fs::path& dir)
+{
+    if (name == "mrx")
+        return {MRX_AGENT_PATH, (dir / "out.txt").string()};
+    if (name == "lmx")
+        return {LMX_AGENT_PATH, (dir / "out-html").string()};
+    return {KSX_AGENT_PATH, (dir / "out.rtf").string()};
+}
+constexpr int kCachePeerTimeout = 120; // s: pdftotext on the heavy repro files
 
 // The colour cache's part: every agent beside pdftotext -layout on each page. True when every
 // goal is met.
@@ -109,12 +124,8 @@ bool cacheRuns(const fs::path& dir, const std::string& config, std::ostream& out
             << ending(ref) << "\n";
         for (const char* agentName : {"mrx", "ksx", "lmx"}) {
             const std::string name = agentName;
-            const bool mrx = name == "mrx", lmx = name == "lmx";
-            const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
-            const std::string dest = (dir / (mrx   ? "out.txt"
-                                             : lmx ? "out-html"
-                                                   : "out.rtf"))
-                                         .string();
+            const bool mrx = name == "mrx";
+            const auto [agent, dest] = agentOf(name, dir);
             const std::vector<std::string> args = {agent, "--src=" + p.pdf, "--dest=" + dest};
             const bench::run_figures f = bench::measured_run(args, config);
             bool ok = f.status == 0;
@@ -217,7 +228,7 @@ int main(int argc, char** argv)
         const std::string pdf = (dir / r.page).string();
         const bool text_peer = std::string(r.peer) == "pdftotext";
         const std::string agentName = r.agent;
-        const bool mrx = agentName == "mrx", lmx = agentName == "lmx";
+        const bool lmx = agentName == "lmx";
         const std::string dpi = lmx ? "100" : "72";
         std::vector<std::string> peer =
             text_peer
@@ -229,8 +240,7 @@ int main(int argc, char** argv)
             peer.insert(peer.begin(), {"timeout", std::to_string(kPeerTimeout)});
         const int tries = r.goal == Goal::Peer ? 3 : 1;
         const bench::run_figures ref = bench::best_run(peer, config, tries);
-        const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
-        const std::string dest = (dir / (mrx ? "out.txt" : lmx ? "out-html" : "out.rtf")).string();
+        const auto [agent, dest] = agentOf(agentName, dir);
         std::vector<std::string> args = {agent, "--src=" + pdf, "--dest=" + dest};
         if (agentName == "ksx" && r.goal == Goal::Peer)
             args.push_back("--mode=1");
@@ -301,12 +311,7 @@ int main(int argc, char** argv)
         }
         for (const char* agentName : {"mrx", "ksx", "lmx"}) {
             const std::string name = agentName;
-            const bool mrx = name == "mrx", lmx = name == "lmx";
-            const std::string agent = mrx ? MRX_AGENT_PATH : lmx ? LMX_AGENT_PATH : KSX_AGENT_PATH;
-            const std::string dest = (dir / (mrx   ? "out.txt"
-                                             : lmx ? "out-html"
-                                                   : "out.rtf"))
-                                         .string();
+            const auto [agent, dest] = agentOf(name, dir);
             for (const rlim_t limit : {rlim_t(0), kAddressLimit}) {
                 const bench::run_figures f =
                     bench::measured_run({agent, "--src=" + pdf, "--dest=" + dest}, config, limit);

@@ -18,6 +18,7 @@
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
 #include "testsupport/heavy_colour.h"
+#include "testsupport/stroke_clips.h"
 
 namespace fs = std::filesystem;
 
@@ -557,29 +558,20 @@ TEST_F(LmxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
     }
 }
 
-// Strokes under clips that the raster engine cannot set up in one piece: a star clip of 590,000
-// rectangles over a tall page, and random strokes (wide pens, dashes, coordinates a billion
-// points away) under squares, stars and polygons on pages up to 2000 x 14400 points. Every page
-// converts, with and without a 2 GB limit on the address space, where the painter's fill used to
-// write through a null pointer.
+// Strokes under clips that the raster engine cannot set up in one piece
+// (testsupport/stroke_clips.h): every page converts, where the painter's fill used to write
+// through a null pointer.
 TEST_F(LmxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 {
-    const struct
-    {
-        const char* file;
-        std::size_t pages;
-        bool limited;
-    } cases[] = {{"render-star-clip-tall-page.pdf", 1, false},
-                 {"render-star-clip-tall-page.pdf", 1, true},
-                 {"render-strokes-under-clips.pdf", 8, true}};
     const fs::path out = dir / "strokes";
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kStrokeClipFixtures) {
         SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
         fs::remove_all(out);
         const run_result r = testsupport::run_program(
             MW_AGENT_PATH, {"--single", "--src=" + fixture(c.file), "--dest=" + out.string()}, work,
             {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            c.limited ? testsupport::address_space_limit(2000000ull * 1024) : nullptr);
+            c.limited ? testsupport::address_space_limit(testsupport::kStrokeClipAddressLimit)
+                      : nullptr);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         if (r.status != 0)
             continue;

@@ -15,21 +15,11 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/tests/gdi_test_surface.h"
 
 namespace {
 
-using gdi::COLORREF;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kRed = gdi::rgb(255, 0, 0);
-
-gdi::Surface white_surface(int w, int h)
-{
-    gdi::Surface s;
-    EXPECT_TRUE(s.create(w, h));
-    s.fill_rect({0, 0, w, h}, kWhite);
-    return s;
-}
+using namespace gdi_test;
 
 // A star polygon of `tips` points (odd) round the ellipse within the box, each tip joined to the
 // one (tips - 1) / 2 further on: the clip of the tall-page crash, whose region has a run of

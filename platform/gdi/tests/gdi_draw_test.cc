@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/tests/gdi_test_surface.h"
 
 namespace {
 
-using gdi::COLORREF;
-constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kWhite = 0xFFFFFF;
-constexpr COLORREF kRed = gdi::rgb(255, 0, 0);
-
-gdi::Surface white_surface(int w, int h)
-{
-    gdi::Surface s;
-    EXPECT_TRUE(s.create(w, h));
-    s.fill_rect({0, 0, w, h}, kWhite);
-    return s;
-}
+using namespace gdi_test;
 
 // The painted pixels of one row or column as a string of '#' and '.'.
 std::string row_of(const gdi::Surface& s, int y, int x0, int x1)

@@ -16,6 +16,7 @@
 #include "testsupport/agent_run.h"
 #include "testsupport/cut_source.h"
 #include "testsupport/heavy_colour.h"
+#include "testsupport/stroke_clips.h"
 
 #include "word/tests/rtf/rtf_check.h"
 
@@ -340,11 +341,9 @@ TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
     }
 }
 
-// Strokes under clips that the raster engine cannot set up in one piece: a star clip of 590,000
-// rectangles over a tall page, and random strokes (wide pens, dashes, coordinates a billion
-// points away) under squares, stars and polygons on pages up to 2000 x 14400 points. Every page
-// converts, with and without a 2 GB limit on the address space, where the painter's fill used to
-// write through a null pointer.
+// Strokes under clips that the raster engine cannot set up in one piece
+// (testsupport/stroke_clips.h): every page converts, where the painter's fill used to write
+// through a null pointer.
 TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 {
     auto count = [](const std::string& text, const char* word) {
@@ -353,22 +352,15 @@ TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
             ++n;
         return n;
     };
-    const struct
-    {
-        const char* file;
-        std::size_t pages;
-        bool limited;
-    } cases[] = {{"render-star-clip-tall-page.pdf", 1, false},
-                 {"render-star-clip-tall-page.pdf", 1, true},
-                 {"render-strokes-under-clips.pdf", 8, true}};
     const fs::path dest = dir / "strokes.doc";
-    for (const auto& c : cases) {
+    for (const auto& c : testsupport::kStrokeClipFixtures) {
         SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
         fs::remove(dest);
         const run_result r = testsupport::run_program(
             MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
             {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            c.limited ? testsupport::address_space_limit(2000000ull * 1024) : nullptr);
+            c.limited ? testsupport::address_space_limit(testsupport::kStrokeClipAddressLimit)
+                      : nullptr);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         if (r.status != 0)
             continue;
