@@ -3,6 +3,7 @@
 // annotation appearances. Text operators are in GfxText.cc, the others in GfxGraphics.cc.
 #include "PDFR/Gfx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -260,10 +261,16 @@ void Gfx::go(bool topLevel)
                 opCount = 0;
                 tk_check_stop(); // a wizard's stop also ends a long page
             }
-        } else if (numArgs < kMaxArgs) {
+        } else {
+            // An operand, or a character the lexer cannot read (an error object: Poppler reports
+            // it, we say nothing). The operands just before an operator are its own: when
+            // kMaxArgs are held, the oldest is dropped.
+            if (numArgs == kMaxArgs) {
+                std::move(args + 1, args + kMaxArgs, args);
+                --numArgs;
+            }
             args[numArgs++] = std::move(obj);
         }
-        // a ninth and later operand is dropped
         obj = parser->getObj();
     }
     // operands without an operator are dropped with args
@@ -302,8 +309,13 @@ void Gfx::execOp(Object* cmd, Object args[], int numArgs)
     if (!op)
         return;
     if (op->numArgs >= 0) {
-        if (numArgs != op->numArgs)
+        if (numArgs < op->numArgs)
             return;
+        // Stray operands in front of the operator's own (a stray token, an unreadable
+        // character) are dropped and the operator runs, as in Poppler. An operator of a variable
+        // count has no such front: more than it takes is skipped.
+        args += numArgs - op->numArgs;
+        numArgs = op->numArgs;
     } else if (numArgs > -op->numArgs) {
         return;
     }

@@ -6,10 +6,13 @@
 // bad parameters fails, with the cannot-read tk_exception, and that ends the page at once.
 //
 // Operators are looked up in a table sorted by the byte values of their names (so '"' and '\''
-// come first) by binary search. An operator with a count n >= 0 needs exactly n operands, one
-// with -n at most n; every operand must be of the kind its position names; at most 8 operands
-// are kept. The device's dump comes after every 200 operators of one loop run and at the end of
-// the page contents (a form's run never dumps at its end).
+// come first) by binary search. An operator with a count n >= 0 needs n operands and takes the
+// last n held (stray ones in front are dropped, as Poppler does), one with -n at most n; every
+// operand must be of the kind its position names. The last 8 operands are kept; a character the
+// lexer cannot read ('{', '}', ')') is held as an operand like any other, so an operator after
+// it still runs, and a stray ']' or '>>' is an unknown operator. The device's dump comes after
+// every 200 operators of one loop run and at the end of the page contents (a form's run never
+// dumps at its end).
 #pragma once
 
 #include <memory>
@@ -53,7 +56,7 @@ enum class ArgKind {
     None    // no operand
 };
 
-constexpr int kMaxArgs = 8; // operands kept before an operator; later ones are dropped
+constexpr int kMaxArgs = 8; // operands kept before an operator: the last ones; older are dropped
 
 struct Operator
 {

@@ -340,18 +340,28 @@ void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpaceNF(arg->getName());
-    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(obj.isNull() ? *arg : obj);
+    ColorSpaceCache::Outcome outcome = ColorSpaceCache::Outcome::Parsed;
+    std::shared_ptr<GfxColorSpace> cs =
+        parseColorSpace(obj.isNull() ? *arg : obj, ColorSpaceCache::Use::Drawing, &outcome);
+    // A space Poppler cannot parse keeps the current one (and its refusal, if any). A space the
+    // engine refuses paints nothing, as a picture in it: its side is marked refused, the current
+    // space kept as the stand-in of the colour operators, until a space is set again.
+    const bool refused = !cs && outcome == ColorSpaceCache::Outcome::Refused;
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
-        if (cs) // an unknown space keeps the current one
+        if (cs)
             state->setFillColorSpace(std::move(cs));
+        else if (refused)
+            state->refuseFillColorSpace();
         state->setFillColor(&color);
         out->updateFillColor(state);
     } else {
         state->setStrokePattern(nullptr);
         if (cs)
             state->setStrokeColorSpace(std::move(cs));
+        else if (refused)
+            state->refuseStrokeColorSpace();
         state->setStrokeColor(&color);
         out->updateStrokeColor(state);
     }
@@ -541,9 +551,11 @@ void Gfx::doPaint(bool close, bool fill, bool eo, bool stroke)
     if (state->isPath()) {
         if (close)
             state->closePath();
-        if (fill)
+        // A side whose colour space the engine refused paints nothing; the other side paints,
+        // and the path still ends (a pending clip is applied).
+        if (fill && !state->isFillSpaceRefused())
             doFill(eo);
-        if (stroke)
+        if (stroke && !state->isStrokeSpaceRefused())
             out->stroke(state);
     }
     doEndPath();
@@ -1101,8 +1113,9 @@ void Gfx::doImage(Object* ref, Stream* str, bool inlineImg)
         } else if (!obj.isNull()) {
             bad();
         }
-        if (!draws) {
-            // A device without pictures: only an inline mask's data is read, to its end.
+        // A device without pictures, or a fill colour space the engine refused (a stencil mask
+        // paints in the fill colour): only an inline mask's data is read, to its end.
+        if (!draws || state->isFillSpaceRefused()) {
             if (inlineImg)
                 OutputDev::skipInlineImage(str, width, height, 1, 1);
             return;

@@ -79,6 +79,7 @@ GfxState::GfxState(const GfxState& other)
     : flipFlag(other.flipFlag), px1(other.px1), py1(other.py1), px2(other.px2), py2(other.py2),
       pageWidth(other.pageWidth), pageHeight(other.pageHeight), rotate(other.rotate),
       fillColorSpace(other.fillColorSpace), strokeColorSpace(other.strokeColorSpace),
+      fillSpaceRefused(other.fillSpaceRefused), strokeSpaceRefused(other.strokeSpaceRefused),
       fillColor(other.fillColor), strokeColor(other.strokeColor),
       fillPattern(other.fillPattern ? other.fillPattern->copy() : nullptr),
       strokePattern(other.strokePattern ? other.strokePattern->copy() : nullptr),
@@ -116,32 +117,50 @@ GfxState::~GfxState()
 
 void GfxState::getFillGray(GfxGray* gray) const
 {
-    fillColorSpace->getGray(&fillColor, gray);
+    if (fillSpaceRefused)
+        *gray = 0;
+    else
+        fillColorSpace->getGray(&fillColor, gray);
 }
 
 void GfxState::getStrokeGray(GfxGray* gray) const
 {
-    strokeColorSpace->getGray(&strokeColor, gray);
+    if (strokeSpaceRefused)
+        *gray = 0;
+    else
+        strokeColorSpace->getGray(&strokeColor, gray);
 }
 
 void GfxState::getFillRGB(GfxRGB* rgb) const
 {
-    fillColorSpace->getRGB(&fillColor, rgb);
+    if (fillSpaceRefused)
+        *rgb = {0, 0, 0};
+    else
+        fillColorSpace->getRGB(&fillColor, rgb);
 }
 
 void GfxState::getStrokeRGB(GfxRGB* rgb) const
 {
-    strokeColorSpace->getRGB(&strokeColor, rgb);
+    if (strokeSpaceRefused)
+        *rgb = {0, 0, 0};
+    else
+        strokeColorSpace->getRGB(&strokeColor, rgb);
 }
 
 void GfxState::getFillCMYK(GfxCMYK* cmyk) const
 {
-    fillColorSpace->getCMYK(&fillColor, cmyk);
+    if (fillSpaceRefused)
+        *cmyk = {0, 0, 0, gfxColorComp1};
+    else
+        fillColorSpace->getCMYK(&fillColor, cmyk);
 }
 
 void GfxState::getStrokeCMYK(GfxCMYK* cmyk) const
 {
-    strokeColorSpace->getCMYK(&strokeColor, cmyk);
+    if (strokeSpaceRefused)
+        *cmyk = {0, 0, 0, gfxColorComp1};
+    else
+        strokeColorSpace->getCMYK(&strokeColor, cmyk);
 }
 
 double GfxState::transformWidth(double w) const
@@ -205,11 +224,13 @@ void GfxState::concatCTM(double a, double b, double c, double d, double e, doubl
 void GfxState::setFillColorSpace(std::shared_ptr<GfxColorSpace> colorSpace)
 {
     fillColorSpace = std::move(colorSpace);
+    fillSpaceRefused = false;
 }
 
 void GfxState::setStrokeColorSpace(std::shared_ptr<GfxColorSpace> colorSpace)
 {
     strokeColorSpace = std::move(colorSpace);
+    strokeSpaceRefused = false;
 }
 
 void GfxState::setFillPattern(std::unique_ptr<GfxPattern> pattern)

@@ -10,6 +10,12 @@
 // spaces are shared too: a saved state ("q") and every use of a space the document's cache
 // parsed hold one parse (nobody changes a colour space once it is parsed); a picture's colour map,
 // which owns its space, gets a copy.
+//
+// A side (fill or stroke) whose last colour space set was refused by the engine (its check or the
+// cache's bound: Poppler never parsed it) is marked refused, and keeps its previous space only as
+// a stand-in for the colour operators: the interpreter paints nothing with that side, and its
+// colour reads as black (the colour of text in a space that cannot be known), until a space is
+// set again. Saved and restored with the rest of the state.
 #pragma once
 
 #include <memory>
@@ -64,6 +70,8 @@ public:
     void getStrokeCMYK(GfxCMYK* cmyk) const;
     GfxColorSpace* getFillColorSpace() const { return fillColorSpace.get(); }
     GfxColorSpace* getStrokeColorSpace() const { return strokeColorSpace.get(); }
+    bool isFillSpaceRefused() const { return fillSpaceRefused; }
+    bool isStrokeSpaceRefused() const { return strokeSpaceRefused; }
     GfxPattern* getFillPattern() const { return fillPattern.get(); }
     GfxPattern* getStrokePattern() const { return strokePattern.get(); }
     double getFillOpacity() const { return fillOpacity; }
@@ -143,8 +151,12 @@ public:
     void setCTM(double a, double b, double c, double d, double e, double f);
     // Concatenates [a b c d e f] onto the CTM and sets the flip flag (d < 0 and e > 0).
     void concatCTM(double a, double b, double c, double d, double e, double f);
+    // Setting a space ends a refusal of that side.
     void setFillColorSpace(std::shared_ptr<GfxColorSpace> colorSpace);
     void setStrokeColorSpace(std::shared_ptr<GfxColorSpace> colorSpace);
+    // The space just set for the side was refused: the current space stays as a stand-in.
+    void refuseFillColorSpace() { fillSpaceRefused = true; }
+    void refuseStrokeColorSpace() { strokeSpaceRefused = true; }
     void setFillColor(const GfxColor* color) { fillColor = *color; }
     void setStrokeColor(const GfxColor* color) { strokeColor = *color; }
     void setFillPattern(std::unique_ptr<GfxPattern> pattern);
@@ -202,6 +214,8 @@ private:
 
     std::shared_ptr<GfxColorSpace> fillColorSpace;
     std::shared_ptr<GfxColorSpace> strokeColorSpace;
+    bool fillSpaceRefused = false;
+    bool strokeSpaceRefused = false;
     GfxColor fillColor;
     GfxColor strokeColor;
     std::unique_ptr<GfxPattern> fillPattern;

@@ -244,12 +244,20 @@ void TraceDev::updateLineWidth(GfxState* state)
 
 void TraceDev::updateFillColor(GfxState* state)
 {
+    if (state->isFillSpaceRefused()) {
+        line("updateFillColor refused");
+        return;
+    }
     line("updateFillColor " +
          colorText(state->getFillColorSpace(), state->getFillColor(), state->getFillPattern()));
 }
 
 void TraceDev::updateStrokeColor(GfxState* state)
 {
+    if (state->isStrokeSpaceRefused()) {
+        line("updateStrokeColor refused");
+        return;
+    }
     line("updateStrokeColor " + colorText(state->getStrokeColorSpace(), state->getStrokeColor(),
                                           state->getStrokePattern()));
 }

@@ -11,6 +11,7 @@
 //   setDefaultCTM 1 0 0 -1 0 792         restoreState ctm=1 0 0 -1 0 792
 //   updateCTM 1 0 0 1 10 10 ctm=1 0 0 -1 10 782
 //   updateLineWidth 2                    updateFillColor DeviceRGB 1 0 0
+//   updateFillColor refused              (a colour space the engine refused: nothing painted)
 //   updateFont F1 Helvetica 12 wmode=0   updateTextMat 1 0 0 1 0 0
 //   updateTextPos 72 720 line=72 720     updateTextShift 500 pos=66 720
 //   fill path=m 0 0 l 10 0 l 10 10 h     clip path=... box=0 0 612 792 (device space)

@@ -111,6 +111,7 @@ TEST(ExpandedObjects, ParsersGetOnlyStructuresWithinTheBoundAndTheDepth)
 using counted_display::count;
 using counted_display::display;
 using counted_display::Display;
+using counted_display::refused_fill;
 
 TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
 {
@@ -121,15 +122,17 @@ TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
         int page;
         const char* what;
         bool picture; // refused, the picture is left undrawn; the unreadable one fails the page
+        bool fill;    // a fill space: refused, the fill in it is not painted
     };
     const Page pages[] = {
-        {"interp-colour-bombs", 1, "a fill space of 8^7 Separations", false},
-        {"interp-colour-bombs", 2, "the same space in an axial shading", false},
-        {"interp-colour-bombs", 3, "a DeviceN whose colorants' alternate is itself", false},
-        {"interp-colour-bombs", 4, "stitching functions of eight parts, seven levels", false},
-        {"interp-colour-bombs", 5, "the space under a pattern space", false},
-        {"interp-colour-bomb-pictures", 1, "the space of a picture: left undrawn", true},
-        {"interp-colour-bomb-pictures", 2, "the space of an inline picture: the same", true},
+        {"interp-colour-bombs", 1, "a fill space of 8^7 Separations", false, true},
+        {"interp-colour-bombs", 2, "the same space in an axial shading", false, false},
+        {"interp-colour-bombs", 3, "a DeviceN whose colorants' alternate is itself", false, true},
+        {"interp-colour-bombs", 4, "stitching functions of eight parts, seven levels", false,
+         false},
+        {"interp-colour-bombs", 5, "the space under a pattern space", false, true},
+        {"interp-colour-bomb-pictures", 1, "the space of a picture: left undrawn", true, false},
+        {"interp-colour-bomb-pictures", 2, "the space of an inline picture: the same", true, false},
     };
     for (const Page& p : pages) {
         SCOPED_TRACE(p.what);
@@ -138,8 +141,10 @@ TEST(ColourBombs, RefusedUnparsedAsSpacesThatCannotBeParsedAndThePageGoesOn)
         ASSERT_TRUE(bombs.isOk() && unreadable.isOk());
         const Display bomb = display(bombs, p.page);
         const Display plain = display(unreadable, p.page);
+        // A shading in a space of either kind is not painted; a fill in a refused space is not
+        // painted either, while one in a space Poppler cannot parse paints in the current space.
         if (!p.picture)
-            EXPECT_EQ(bomb.trace, plain.trace);
+            EXPECT_EQ(bomb.trace, p.fill ? refused_fill(plain.trace) : plain.trace);
         EXPECT_FALSE(bomb.failed);
         EXPECT_EQ(plain.failed, p.picture) << "a space Poppler cannot parse: bad parameters";
         EXPECT_EQ(count(bomb.trace, "drawImage"), 0) << bomb.trace;

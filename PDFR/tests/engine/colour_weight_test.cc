@@ -257,6 +257,7 @@ TEST(ParserWeight, RealSpacesAndShadingsAreWithinTheBudget)
 using counted_display::count;
 using counted_display::display;
 using counted_display::Display;
+using counted_display::refused_fill;
 
 TEST(ColourWeights, HeavySpacesAndFunctionsAreRefusedUnparsedAsUnreadableOnesAre)
 {
@@ -267,16 +268,18 @@ TEST(ColourWeights, HeavySpacesAndFunctionsAreRefusedUnparsedAsUnreadableOnesAre
         int page;
         int unreadablePage; // of interp-colour-weights-unreadable.pdf
         const char* what;
+        bool fill; // the space is a fill space (else a shading's)
     };
     const Page pages[] = {
-        {"interp-colour-sample-fanout", 1, 1, "2,401 reaches of 262,144 samples: a fill space"},
-        {"interp-colour-sample-fanout", 2, 2, "the same space in an axial shading"},
-        {"interp-colour-sample-fanout-small", 1, 1, "2,401 reaches of 4,096 samples"},
-        {"interp-colour-sample-fanout-small", 2, 2, "the same in an axial shading"},
-        {"interp-colour-stitched-samples", 1, 3, "1,000 parts of 100,000 samples: a tint"},
-        {"interp-colour-stitched-samples", 2, 4, "the same as a shading's function"},
-        {"interp-colour-stitched-code", 1, 3, "1,000 parts of 10,000 operators: a tint"},
-        {"interp-colour-stitched-code", 2, 4, "the same as a shading's function"},
+        {"interp-colour-sample-fanout", 1, 1, "2,401 reaches of 262,144 samples: a fill space",
+         true},
+        {"interp-colour-sample-fanout", 2, 2, "the same space in an axial shading", false},
+        {"interp-colour-sample-fanout-small", 1, 1, "2,401 reaches of 4,096 samples", true},
+        {"interp-colour-sample-fanout-small", 2, 2, "the same in an axial shading", false},
+        {"interp-colour-stitched-samples", 1, 3, "1,000 parts of 100,000 samples: a tint", true},
+        {"interp-colour-stitched-samples", 2, 4, "the same as a shading's function", false},
+        {"interp-colour-stitched-code", 1, 3, "1,000 parts of 10,000 operators: a tint", true},
+        {"interp-colour-stitched-code", 2, 4, "the same as a shading's function", false},
     };
     // A page's trace without its number.
     auto body = [](const std::string& trace) { return trace.substr(trace.find('\n')); };
@@ -287,7 +290,10 @@ TEST(ColourWeights, HeavySpacesAndFunctionsAreRefusedUnparsedAsUnreadableOnesAre
         ASSERT_TRUE(heavy.isOk() && unreadable.isOk());
         const Display refused = display(heavy, p.page);
         const Display plain = display(unreadable, p.unreadablePage);
-        EXPECT_EQ(body(refused.trace), body(plain.trace));
+        // A shading in a space of either kind is not painted; a fill in a refused space is not
+        // painted either, while one in a space Poppler cannot parse paints in the current space.
+        EXPECT_EQ(body(refused.trace),
+                  p.fill ? refused_fill(body(plain.trace)) : body(plain.trace));
         EXPECT_FALSE(refused.failed);
         EXPECT_EQ(refused.parses, 0) << "refused before the parser sees any of it";
         EXPECT_GT(plain.parses, 0) << "the counting hooks see the parser";

@@ -71,7 +71,9 @@ TEST(DeepFunctions, TooDeepSpacesAndShadingsAreUnreadableAndThePageGoesOn)
         bool fails;
     };
     const Page pages[] = {
-        {"a calculator 100,000 braces deep in a fill's Separation space", 2, false},
+        {"a calculator 100,000 braces deep in a fill's Separation space: refused, its fill not "
+         "painted",
+         1, false},
         {"the same space in an axial shading", 1, false},
         {"the same space in a picture: refused, left undrawn, the page goes on", 1, false},
         {"a chain of 3,000 stitching functions in a shading", 1, false},

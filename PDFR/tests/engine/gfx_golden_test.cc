@@ -29,7 +29,7 @@ const GoldenCase kCases[] = {
     {"interp-dump-450.trace", "interp-dump-450.pdf", 1, 0, true},
     // exactly 400 operators, no links: two dumps and none at the end
     {"interp-dump-400.trace", "interp-dump-400.pdf", 1, 0, false},
-    // the exact operand check: 7 numbers before cm, sc with none, Tf with a string, ...
+    // the operand check: 7 numbers before cm (the last 6 taken), sc with none, Tf with a string
     {"interp-operands.trace", "interp-operands.pdf", 1, 0, false},
     // painting, clipping, pending clips, line state, opacities
     {"interp-paths.trace", "interp-paths.pdf", 1, 0, false},

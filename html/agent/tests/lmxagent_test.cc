@@ -19,6 +19,7 @@
 #include "testsupport/cut_source.h"
 #include "testsupport/heavy_colour.h"
 #include "testsupport/stroke_clips.h"
+#include "testsupport/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -651,6 +652,27 @@ TEST_F(LmxAgent, TwentyClipsInARowThenAFillAndAnImageConvert)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(out / "page_001.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+// Stray tokens before, inside and after text objects (a character the lexer cannot read, a ']'
+// or '>>' no operator takes) cost no text: every line pdftotext reads is a block of the page set
+// (the pages stacked in one file), whole and in its order.
+TEST_F(LmxAgent, StrayTokensLoseNoLineAndMoveNone)
+{
+    for (const char* name : testsupport::kStrayTokenFixtures) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> want = testsupport::pdftotext_lines(fixture(name));
+        ASSERT_FALSE(want.empty()) << "pdftotext reads the fixture";
+        const fs::path out = dir / (std::string(name) + ".site");
+        const run_result r = run({"--single", "--src=" + fixture(name), "--dest=" + out.string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "") << "the interpreter says nothing of what it drops";
+        EXPECT_EQ(testsupport::html_lines(read_file(out / "index.html")), want);
+    }
 }
 
 } // namespace

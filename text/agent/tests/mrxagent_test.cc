@@ -18,6 +18,7 @@
 #include "testsupport/cut_source.h"
 #include "testsupport/heavy_colour.h"
 #include "testsupport/sparse_pdf.h"
+#include "testsupport/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -380,6 +381,27 @@ TEST(MrxAgentLinks, NoDisplayLibraryIsLoaded)
                              "libGL",     "libEGL",     "libOpenGL", "libdbus"};
     for (const char* name : display)
         EXPECT_EQ(libs.find(name), std::string::npos) << name << " is loaded:\n" << libs;
+}
+
+} // namespace
+
+namespace {
+
+// Stray tokens before, inside and after text objects (a character the lexer cannot read, a ']'
+// or '>>' no operator takes) cost no text: every line pdftotext reads stands whole in the text,
+// in its order.
+TEST_F(MrxAgent, StrayTokensLoseNoLineAndMoveNone)
+{
+    for (const char* name : testsupport::kStrayTokenFixtures) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> want = testsupport::pdftotext_lines(fixture(name));
+        ASSERT_FALSE(want.empty()) << "pdftotext reads the fixture";
+        const std::filesystem::path out = dir / "stray.txt";
+        const run_result r = run({"--src=" + fixture(name), "--dest=" + out.string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "") << "the interpreter says nothing of what it drops";
+        EXPECT_EQ(testsupport::text_lines(read_file(out)), want);
+    }
 }
 
 } // namespace

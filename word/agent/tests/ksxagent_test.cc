@@ -17,6 +17,7 @@
 #include "testsupport/cut_source.h"
 #include "testsupport/heavy_colour.h"
 #include "testsupport/stroke_clips.h"
+#include "testsupport/text_lines.h"
 
 #include "word/tests/rtf/rtf_check.h"
 
@@ -431,6 +432,27 @@ TEST_F(KsxAgent, TwentyClipsInARowThenAFillAndAnImageConvert)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_NE(read_file(dir / "c.doc").find("\\jpegblip"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Stray tokens before, inside and after text objects (a character the lexer cannot read, a ']'
+// or '>>' no operator takes) cost no text: every line pdftotext reads is a paragraph of the
+// document, whole and in its order.
+TEST_F(KsxAgent, StrayTokensLoseNoLineAndMoveNone)
+{
+    for (const char* name : testsupport::kStrayTokenFixtures) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> want = testsupport::pdftotext_lines(fixture(name));
+        ASSERT_FALSE(want.empty()) << "pdftotext reads the fixture";
+        const fs::path out = dir / "stray.doc";
+        const run_result r = run({"--src=" + fixture(name), "--dest=" + out.string()});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "") << "the interpreter says nothing of what it drops";
+        EXPECT_EQ(testsupport::rtf_lines(read_file(out)), want);
+    }
 }
 
 } // namespace
