@@ -162,6 +162,8 @@ public:
     int parsed() const { return drawingParses; }
     // Shadings checked and parsed so far.
     int shadingsParsed() const { return shadingParses; }
+    // Copies of colour spaces made so far for pictures' colour maps (one for each map made).
+    long colorMapCopies() const { return spaceCopies; }
     // What the cache holds now against maxLiveWeight: the parses and colour maps of its entries
     // (held by it or by its users) and the entries themselves.
     long long liveWeight() const { return total; }
@@ -173,6 +175,8 @@ public:
 private:
     struct Entry;
     struct Hold;
+    struct Map;
+    struct MapUse;
     struct Link
     {
         ColorSpaceCache* cache;
@@ -188,6 +192,10 @@ private:
     // Room for `weight` more within maxLive, letting go of the least recently used idle entries
     // as needed; false (nothing let go of) when even all of them would not make it.
     bool makeRoom(long long weight);
+    // What a colour map's place among its entry's maps weighs, beside the map.
+    static long long mapSlotBytes(const std::string& mapKey);
+    // Lets go of the entry's colour maps that no draw uses.
+    void dropIdleMaps(Entry& e);
     // Lets go of the least recently used idle entry.
     void evictOldest();
     // The entry's parse handed to a user: the entry is held until the last user lets go.
@@ -208,6 +216,7 @@ private:
     long long books = 0; // the entries' own weight
     int drawingParses = 0;
     int shadingParses = 0;
+    long spaceCopies = 0;
     std::shared_ptr<Link> link;
 };
 

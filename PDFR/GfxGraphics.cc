@@ -340,7 +340,9 @@ void Gfx::setColorSpace(Object* arg, bool fill)
 {
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpaceNF(arg->getName());
-    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(obj.isNull() ? *arg : obj);
+    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(
+        obj.isNull() ? *arg : obj,
+        out->needColors() ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks);
     GfxColor color = zeroColor();
     if (fill) {
         state->setFillPattern(nullptr);
