@@ -338,16 +338,15 @@ Keyed digestOf(const Object& obj, std::string& key)
     return Keyed::Yes;
 }
 
-// The key of an entry as written (a reference or a direct object), with `resolved` set to the
-// object it names: the digest of that object's content, references inside kept as references,
-// so that spaces written alike share one key whether they stand directly or as objects of their
-// own (a thousand objects [/ICCBased 5 0 R] over one profile: one key, one parse). What Poppler
-// makes of a space depends on its content alone, so every object of one content has one
-// outcome. An object without content of its own to compare (a stream, one nested too deep) is
-// keyed by its reference; none when it has neither or the digest fails (parsed uncached).
-std::optional<std::string> entryKey(const Object& entry, XRef* xref, Object& resolved)
+// The key of an entry as written (a reference or a direct object) that names `resolved`: the
+// digest of that object's content, references inside kept as references, so that spaces written
+// alike share one key whether they stand directly or as objects of their own (a thousand objects
+// [/ICCBased 5 0 R] over one profile: one key, one parse). What Poppler makes of a space depends
+// on its content alone, so every object of one content has one outcome. An object without
+// content of its own to compare (a stream, one nested too deep) is keyed by its reference; none
+// when it has neither or the digest fails (parsed uncached).
+std::optional<std::string> entryKey(const Object& entry, const Object& resolved)
 {
-    resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
     std::string digest;
     switch (digestOf(resolved, digest)) {
     case Keyed::Yes:
@@ -463,6 +462,30 @@ std::optional<std::string> ColorSpaceCache::contentKey(const Object& obj)
     return key;
 }
 
+std::optional<std::string> ColorSpaceCache::keyOf(const Object& entry, XRef* xref, Object& resolved)
+{
+    if (entry.isRef()) {
+        const auto known = refKeys.find(entry.getRef());
+        if (known != refKeys.end())
+            return known->second;
+    }
+    resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    std::optional<std::string> key = entryKey(entry, resolved);
+    if (key && entry.isRef()) {
+        // Each node: the reference, the key's string and its text as a block of its own, the
+        // next pointer and the hash, two buckets.
+        constexpr long long kNode = sizeof(std::pair<const Ref, std::string>) + 4 * sizeof(void*);
+        const long long bytes = kNode + static_cast<long long>(key->size()) + 16;
+        if (refKeyBytes + bytes > kMaxRefKeys) {
+            refKeys.clear();
+            refKeyBytes = 0;
+        }
+        refKeys.emplace(entry.getRef(), *key);
+        refKeyBytes += bytes;
+    }
+    return key;
+}
+
 void ColorSpaceCache::unlinkIdle(Entry& e)
 {
     (e.prev ? e.prev->next : oldest) = e.next;
@@ -568,8 +591,7 @@ std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
     Outcome ignored;
     Outcome& result = outcome ? *outcome : ignored;
     Object resolved;
-    std::optional<std::string> key =
-        entry.isName() ? std::nullopt : entryKey(entry, xref, resolved);
+    std::optional<std::string> key = entry.isName() ? std::nullopt : keyOf(entry, xref, resolved);
     if (!key) {
         if (use == Use::Drawing)
             ++drawingParses;
@@ -585,6 +607,8 @@ std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
     }
     if (use == Use::Drawing)
         ++drawingParses;
+    if (resolved.isNone()) // its key was known
+        resolved = entry.fetch(xref);
     const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
     auto remember = [&](Outcome failure) {
         result = failure;
@@ -620,7 +644,7 @@ ColorSpaceCache::Shading
 ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& parse)
 {
     Object resolved;
-    std::optional<std::string> key = entryKey(entry, xref, resolved);
+    std::optional<std::string> key = keyOf(entry, xref, resolved);
     if (key)
         key->insert(0, 1, 'S');
     auto handed = [this](Entry& e) -> Shading {
@@ -641,6 +665,8 @@ ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& p
             e->failure = failure;
         return {};
     };
+    if (resolved.isNone()) // its key was known
+        resolved = entry.fetch(xref);
     const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
     if (!weights)
         return remember(Outcome::Refused);

@@ -5,7 +5,8 @@
 // each in paired runs (pdftotext, then Mirabond), and the ratio of the medians. The goal is at
 // most 1.10 times pdftotext on each, what the agent took before its colour cache had keys.
 //
-//   startup_bench [pairs]   (20 pairs a document unless told)
+//   startup_bench [pairs] [other-mrxagent]   (20 pairs a document unless told; another build's
+//                                             agent is timed in the same pairs, beside)
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
 {
     std::cout.imbue(std::locale::classic());
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    const std::string other = argc > 2 ? argv[2] : "";
     const fs::path dir =
         fs::temp_directory_path() / ("startup_bench." + std::to_string(::getpid()));
     fs::create_directories(dir / "config");
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
     out.precision(2);
     bool met = true;
     for (const fs::path& pdf : pages) {
-        std::vector<double> peer, agent;
+        std::vector<double> peer, agent, before;
         bool ok = true;
         for (int i = 0; i < pairs; ++i) {
             const bench::run_figures p = bench::measured_run(
@@ -126,11 +128,21 @@ int main(int argc, char** argv)
             ok = ok && p.status == 0 && a.status == 0;
             peer.push_back(p.cpu * 1000);
             agent.push_back(a.cpu * 1000);
+            if (!other.empty())
+                before.push_back(bench::measured_run({other, "--src=" + pdf.string(),
+                                                      "--dest=" + (dir / "out.txt").string()},
+                                                     config)
+                                     .cpu *
+                                 1000);
         }
         const double ratio = median(agent) / std::max(median(peer), 1e-3);
         out << pdf.filename().string() << ": pdftotext -layout " << median(peer)
             << " ms CPU, mrxagent " << median(agent) << " ms, " << ratio << " x"
-            << bench::goal_note(ratio, kGoal) << (ok ? "" : " (a run failed)") << "\n";
+            << bench::goal_note(ratio, kGoal) << (ok ? "" : " (a run failed)");
+        if (!other.empty())
+            out << "; the other agent " << median(before) << " ms, "
+                << median(before) / std::max(median(peer), 1e-3) << " x";
+        out << "\n";
         met = met && ok && ratio <= kGoal;
     }
     out << (met ? "startup: every goal met" : "startup: goal missed") << " (medians of " << pairs
