@@ -2,8 +2,8 @@
 // (text alone; a colour space written directly, whose key is a digest; an ICC-based space by
 // reference; a picture) and on real one-page documents (the first page of PDF manuals found in
 // /usr/share/doc, cut with pdfseparate, and LibreOffice's own one-page PDF), the CPU time of
-// each in paired runs (pdftotext, then Mirabond), and the ratio of the medians. The goal is at
-// most 1.10 times pdftotext on each, what the agent took before its colour cache had keys.
+// each in paired runs (pdftotext, then Mirabond), and the median of the pairs' ratios. The goal is
+// at most 1.10 times pdftotext on each, what the agent took before its colour cache had keys.
 //
 //   startup_bench [pairs] [other-mrxagent]   (20 pairs a document unless told; another build's
 //                                             agent is timed in the same pairs, beside)
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     out.precision(2);
     bool met = true;
     for (const fs::path& pdf : pages) {
-        std::vector<double> peer, agent, before;
+        std::vector<double> peer, agent, before, ratios, beforeRatios;
         bool ok = true;
         for (int i = 0; i < pairs; ++i) {
             const bench::run_figures p = bench::measured_run(
@@ -128,20 +128,24 @@ int main(int argc, char** argv)
             ok = ok && p.status == 0 && a.status == 0;
             peer.push_back(p.cpu * 1000);
             agent.push_back(a.cpu * 1000);
+            ratios.push_back(a.cpu / std::max(p.cpu, 1e-6));
             if (!other.empty())
                 before.push_back(bench::measured_run({other, "--src=" + pdf.string(),
                                                       "--dest=" + (dir / "out.txt").string()},
                                                      config)
                                      .cpu *
                                  1000);
+            if (!other.empty())
+                beforeRatios.push_back(before.back() / std::max(p.cpu * 1000, 1e-3));
         }
-        const double ratio = median(agent) / std::max(median(peer), 1e-3);
+        // Each pair's ratio, run next to each other: a machine busy with other work slows both.
+        const double ratio = median(ratios);
         out << pdf.filename().string() << ": pdftotext -layout " << median(peer)
             << " ms CPU, mrxagent " << median(agent) << " ms, " << ratio << " x"
             << bench::goal_note(ratio, kGoal) << (ok ? "" : " (a run failed)");
         if (!other.empty())
-            out << "; the other agent " << median(before) << " ms, "
-                << median(before) / std::max(median(peer), 1e-3) << " x";
+            out << "; the other agent " << median(before) << " ms, " << median(beforeRatios)
+                << " x";
         out << "\n";
         met = met && ok && ratio <= kGoal;
     }
