@@ -415,6 +415,10 @@ struct ColorSpaceCache::Hold
 
 namespace {
 
+// Colour maps kept with one entry: a space is drawn with one or two depths and Decodes (a
+// picture's, its mask's); pictures of many more, each of its own, make their maps again.
+constexpr std::size_t kMaxMapsPerEntry = 8;
+
 // What a picture's colour map of `bits` over `space` keeps beside its copy of the space: a table
 // of each component's decoded values (a GfxColorComp and a byte) for each sample value, of the
 // space's components and, for spaces that look up their colours (Indexed, Separation, DeviceN),
@@ -736,6 +740,9 @@ std::shared_ptr<GfxImageColorMap> ColorSpaceCache::colorMap(
         return handed(kept->second.map);
     // Each depth and Decode keeps its map with the entry: pictures and masks that alternate
     // between them copy the space once each. The map weighs its copy, its tables and its place.
+    // Past kMaxMapsPerEntry (pictures each of a Decode of its own), the maps no draw uses go.
+    if (e.maps.size() >= kMaxMapsPerEntry)
+        dropIdleMaps(e);
     const long long weight = e.keep + mapTables(bits, *space) + mapSlotBytes(mapKey);
     if (!makeRoom(weight)) {
         // The entry's maps no draw uses give way first; still no room: left undrawn.

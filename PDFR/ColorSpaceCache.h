@@ -147,8 +147,9 @@ public:
     // by every picture drawn with them (Poppler's map owns its space: one copy a map, not one a
     // picture), weighed and let go of with the entry; for any other space (a device space), a new
     // map over a copy. The map handed out holds the entry and itself while a draw uses it (a
-    // picture and its mask); when the bound leaves no room for a new one, the entry's maps no
-    // draw uses give way, and still none: null. The caller checks isOk().
+    // picture and its mask); when the bound leaves no room for a new one, or the entry keeps a
+    // handful already (pictures each of a Decode of its own), the entry's maps no draw uses give
+    // way; still no room: null. The caller checks isOk().
     std::shared_ptr<GfxImageColorMap>
     colorMap(const std::shared_ptr<GfxColorSpace>& space, int bits, const Object& decode);
 

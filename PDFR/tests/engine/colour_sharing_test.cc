@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <Object.h>
+#include <Object.h> // before Array.h, whose inline uses need it first
 
+#include <Array.h>
 #include <GfxState.h>
 
 #include "PDFR/ColorSpaceCache.h"
@@ -196,6 +197,36 @@ TEST(ColorSpaceCache, AColourMapInUseIsNeverDroppedAndTheOthersGiveWay)
     ASSERT_TRUE(second && second->isOk()) << "the idle map gave way";
     EXPECT_LE(cache.liveWeight(), withTwoMaps - 1);
     EXPECT_EQ(cache.colorMapCopies(), 2);
+}
+
+TEST(ColorSpaceCache, PicturesEachOfADecodeOfItsOwnKeepAFewMapsAndThoseInUse)
+{
+    ObjectFile file({"[/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] "
+                     "/C1 [1 0 0] /N 1 >>]"});
+    Helper helper;
+    pdfr::ColorSpaceCache cache;
+    const auto space = cache.parse(file.ref(1), file.table(), &helper.state);
+    ASSERT_TRUE(space);
+    auto decode = [](int i) {
+        Array* pair = new Array(nullptr);
+        pair->add(Object(0));
+        pair->add(Object(0.5 + i / 1000.0));
+        return Object(pair);
+    };
+    const long long bare = cache.liveWeight();
+    // Two maps held throughout, as a picture and its mask are during a draw.
+    const auto picture = cache.colorMap(space, 8, decode(0));
+    const auto mask = cache.colorMap(space, 8, decode(1));
+    ASSERT_TRUE(picture && mask);
+    const long long oneMap = (cache.liveWeight() - bare) / 2;
+    for (int i = 2; i < 200; ++i) {
+        ASSERT_TRUE(cache.colorMap(space, 8, decode(i))) << i;
+        EXPECT_LE(cache.liveWeight() - bare, 8 * oneMap + oneMap / 2) << i;
+    }
+    EXPECT_EQ(cache.colorMapCopies(), 200);
+    EXPECT_EQ(cache.colorMap(space, 8, decode(0)).get(), picture.get()) << "kept while in use";
+    EXPECT_EQ(cache.colorMap(space, 8, decode(1)).get(), mask.get());
+    EXPECT_EQ(cache.colorMapCopies(), 200);
 }
 
 } // namespace
