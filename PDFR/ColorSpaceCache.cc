@@ -7,7 +7,10 @@
 #include <string>
 #include <utility>
 
-#include <openssl/evp.h>
+// The low-level digest of libcrypto's static archive: the few objects of SHA-256 linked in, not
+// the shared library with its providers (which costs every run a few milliseconds to load).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include "PDFR/pdf_function_check.h"
 
@@ -186,29 +189,13 @@ parseResolved(Object& resolved, XRef* xref, ::GfxState* helper, ColorSpaceCache:
         GfxColorSpace::parse(nullptr, &resolved, nullptr, helper));
 }
 
-// The key of an entry as written: its reference, or the digest of its content; none when it has
-// neither.
-std::optional<std::string> entryKey(const Object& entry)
-{
-    if (entry.isRef())
-        return "R" + std::to_string(entry.getRefNum()) + "." + std::to_string(entry.getRefGen());
-    std::optional<std::string> content = ColorSpaceCache::contentKey(entry);
-    if (content)
-        content->insert(0, 1, 'C');
-    return content;
-}
-
-// A SHA-256 digest of what is appended, fed to OpenSSL a few kilobytes at a time: the content of
-// a direct object is never held whole beside the object.
+// A SHA-256 digest of what is appended, fed to libcrypto a few kilobytes at a time: the content
+// of a direct object is never held whole beside the object. A digest libcrypto fails to make
+// gives none (finish): a key shared by every space would mix them up.
 class Digest
 {
 public:
-    Digest() : ctx(EVP_MD_CTX_new())
-    {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1)
-            throw std::bad_alloc();
-    }
-    ~Digest() { EVP_MD_CTX_free(ctx); }
+    Digest() { ok = SHA256_Init(&ctx) == 1; }
     Digest(const Digest&) = delete;
     Digest& operator=(const Digest&) = delete;
 
@@ -227,23 +214,27 @@ public:
     {
         if (length >= kChunk) {
             flush();
-            EVP_DigestUpdate(ctx, data, length);
+            update(data, length);
             return;
         }
         pending.append(data, length);
         flushFull();
     }
-    std::string finish()
+    std::optional<std::string> finish()
     {
         flush();
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(ctx, md, &length);
-        return std::string(reinterpret_cast<const char*>(md), length);
+        unsigned char md[SHA256_DIGEST_LENGTH];
+        if (!ok || SHA256_Final(md, &ctx) != 1)
+            return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(md), sizeof md);
     }
 
 private:
     static constexpr std::size_t kChunk = 4096;
+    void update(const char* data, std::size_t length)
+    {
+        ok = ok && SHA256_Update(&ctx, data, length) == 1;
+    }
     void flushFull()
     {
         if (pending.size() >= kChunk)
@@ -252,10 +243,11 @@ private:
     void flush()
     {
         if (!pending.empty())
-            EVP_DigestUpdate(ctx, pending.data(), pending.size());
+            update(pending.data(), pending.size());
         pending.clear();
     }
-    EVP_MD_CTX* ctx;
+    SHA256_CTX ctx;
+    bool ok = false;
     std::string pending;
 };
 
@@ -327,7 +319,58 @@ bool appendContent(const Object& obj, Digest& key, int depth)
     }
 }
 
+// How the content of an object gives a key.
+enum class Keyed {
+    Yes,
+    NoContent, // a stream, or nested deeper than kMaxObjectNesting
+    Failed,    // the digest could not be made
+};
+
+Keyed digestOf(const Object& obj, std::string& key)
+{
+    Digest digest;
+    if (!appendContent(obj, digest, 0))
+        return Keyed::NoContent;
+    std::optional<std::string> made = digest.finish();
+    if (!made)
+        return Keyed::Failed;
+    key = std::move(*made);
+    return Keyed::Yes;
+}
+
+// The key of an entry as written (a reference or a direct object) that names `resolved`: the
+// digest of that object's content, references inside kept as references, so that spaces written
+// alike share one key whether they stand directly or as objects of their own (a thousand objects
+// [/ICCBased 5 0 R] over one profile: one key, one parse). What Poppler makes of a space depends
+// on its content alone, so every object of one content has one outcome. An object without
+// content of its own to compare (a stream, one nested too deep) is keyed by its reference; none
+// when it has neither or the digest fails (parsed uncached).
+std::optional<std::string> entryKey(const Object& entry, const Object& resolved)
+{
+    std::string digest;
+    switch (digestOf(resolved, digest)) {
+    case Keyed::Yes:
+        return "C" + digest;
+    case Keyed::NoContent:
+        if (entry.isRef())
+            return "R" + std::to_string(entry.getRefNum()) + "." +
+                   std::to_string(entry.getRefGen());
+        return std::nullopt;
+    case Keyed::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+// A picture's colour map over its own copy of an entry's space, for one depth and Decode, and
+// what it weighs (the copy, its tables, its place among the entry's maps).
+struct ColorSpaceCache::Map
+{
+    std::shared_ptr<GfxImageColorMap> map;
+    long long weight = 0;
+};
 
 // One key's result. An entry no user holds is idle: it stands in the recency list (prev, next),
 // and letting go of it frees its weight. One a user holds (through a Hold) is out of that list
@@ -335,15 +378,13 @@ bool appendContent(const Object& obj, Digest& key, int depth)
 struct ColorSpaceCache::Entry
 {
     const std::string* key = nullptr;
-    std::shared_ptr<GfxColorSpace> space;  // a parsed colour space
-    Shading shading;                       // a made shading, its space held from its own entry
-    Outcome failure = Outcome::Parsed;     // a remembered failure: Unreadable or Refused
-    long long keep = 0;                    // the parse's kept weight
-    std::shared_ptr<GfxImageColorMap> map; // a picture's colour map over a copy of the space
-    std::string mapKey;
-    long long mapWeight = 0;
-    long long own = 0;    // the entry's own bookkeeping
-    long long weight = 0; // own + keep + mapWeight
+    std::shared_ptr<GfxColorSpace> space;      // a parsed colour space
+    Shading shading;                           // a made shading, its space held from its own entry
+    Outcome failure = Outcome::Parsed;         // a remembered failure: Unreadable or Refused
+    long long keep = 0;                        // the parse's kept weight
+    std::unordered_map<std::string, Map> maps; // pictures' colour maps by depth and Decode
+    long long own = 0;                         // the entry's own bookkeeping
+    long long weight = 0;                      // own + keep + the maps' weights
     std::weak_ptr<Hold> holders;
     bool held = false;
     Entry* prev = nullptr;
@@ -373,6 +414,10 @@ struct ColorSpaceCache::Hold
 };
 
 namespace {
+
+// Colour maps kept with one entry: a space is drawn with one or two depths and Decodes (a
+// picture's, its mask's); pictures of many more, each of its own, make their maps again.
+constexpr std::size_t kMaxMapsPerEntry = 8;
 
 // What a picture's colour map of `bits` over `space` keeps beside its copy of the space: a table
 // of each component's decoded values (a GfxColorComp and a byte) for each sample value, of the
@@ -415,10 +460,34 @@ ColorSpaceCache::~ColorSpaceCache()
 
 std::optional<std::string> ColorSpaceCache::contentKey(const Object& obj)
 {
-    Digest key;
-    if (!appendContent(obj, key, 0))
+    std::string key;
+    if (digestOf(obj, key) != Keyed::Yes)
         return std::nullopt;
-    return key.finish();
+    return key;
+}
+
+std::optional<std::string> ColorSpaceCache::keyOf(const Object& entry, XRef* xref, Object& resolved)
+{
+    if (entry.isRef()) {
+        const auto known = refKeys.find(entry.getRef());
+        if (known != refKeys.end())
+            return known->second;
+    }
+    resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    std::optional<std::string> key = entryKey(entry, resolved);
+    if (key && entry.isRef()) {
+        // Each node: the reference, the key's string and its text as a block of its own, the
+        // next pointer and the hash, two buckets.
+        constexpr long long kNode = sizeof(std::pair<const Ref, std::string>) + 4 * sizeof(void*);
+        const long long bytes = kNode + static_cast<long long>(key->size()) + 16;
+        if (refKeyBytes + bytes > kMaxRefKeys) {
+            refKeys.clear();
+            refKeyBytes = 0;
+        }
+        refKeys.emplace(entry.getRef(), *key);
+        refKeyBytes += bytes;
+    }
+    return key;
 }
 
 void ColorSpaceCache::unlinkIdle(Entry& e)
@@ -486,7 +555,7 @@ void ColorSpaceCache::evictOldest()
     // which then joins the idle list.
     std::shared_ptr<GfxColorSpace> space = std::move(e.space);
     Shading shading = std::move(e.shading);
-    std::shared_ptr<GfxImageColorMap> map = std::move(e.map);
+    std::unordered_map<std::string, Map> maps = std::move(e.maps);
     const std::string key = *e.key;
     table.erase(key);
 }
@@ -525,7 +594,8 @@ std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
 {
     Outcome ignored;
     Outcome& result = outcome ? *outcome : ignored;
-    std::optional<std::string> key = entry.isName() ? std::nullopt : entryKey(entry);
+    Object resolved;
+    std::optional<std::string> key = entry.isName() ? std::nullopt : keyOf(entry, xref, resolved);
     if (!key) {
         if (use == Use::Drawing)
             ++drawingParses;
@@ -541,7 +611,8 @@ std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
     }
     if (use == Use::Drawing)
         ++drawingParses;
-    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    if (resolved.isNone()) // its key was known
+        resolved = entry.fetch(xref);
     const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
     auto remember = [&](Outcome failure) {
         result = failure;
@@ -576,7 +647,8 @@ std::shared_ptr<GfxColorSpace> ColorSpaceCache::parse(
 ColorSpaceCache::Shading
 ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& parse)
 {
-    std::optional<std::string> key = entryKey(entry);
+    Object resolved;
+    std::optional<std::string> key = keyOf(entry, xref, resolved);
     if (key)
         key->insert(0, 1, 'S');
     auto handed = [this](Entry& e) -> Shading {
@@ -597,7 +669,8 @@ ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& p
             e->failure = failure;
         return {};
     };
-    Object resolved = entry.isRef() ? entry.fetch(xref) : entry.copy();
+    if (resolved.isNone()) // its key was known
+        resolved = entry.fetch(xref);
     const std::optional<ParserWeights> weights = checked_weights(resolved, xref);
     if (!weights)
         return remember(Outcome::Refused);
@@ -635,6 +708,14 @@ ColorSpaceCache::shading(const Object& entry, XRef* xref, const ShadingParser& p
     return handed(*e);
 }
 
+// What a picture's colour map handed out shares with its user: the entry held (never let go of
+// while a draw uses the map) and the map itself (never dropped from the entry while in use).
+struct ColorSpaceCache::MapUse
+{
+    std::shared_ptr<Hold> hold;
+    std::shared_ptr<GfxImageColorMap> map;
+};
+
 std::shared_ptr<GfxImageColorMap> ColorSpaceCache::colorMap(
     const std::shared_ptr<GfxColorSpace>& space, int bits, const Object& decode)
 {
@@ -642,28 +723,60 @@ std::shared_ptr<GfxImageColorMap> ColorSpaceCache::colorMap(
     const auto found = bySpace.find(space.get());
     const std::optional<std::string> decodeKey =
         found == bySpace.end() ? std::nullopt : contentKey(decode);
-    if (!decodeKey)
+    if (!decodeKey) {
+        ++spaceCopies;
         return std::make_shared<GfxImageColorMap>(bits, &written, space->copy());
+    }
     Entry& e = *found->second;
+    // Held while room is made: making room never lets go of the entry itself.
+    const std::shared_ptr<Hold> held = hold(e);
     std::string mapKey = std::to_string(bits) + ":" + *decodeKey;
-    if (e.map && e.mapKey == mapKey)
-        return e.map;
-    // One map an entry: the last depth and Decode drawn with.
-    charge(e, -e.mapWeight);
-    e.mapWeight = 0;
-    e.map.reset();
-    e.mapKey.clear();
-    const long long weight = e.keep + mapTables(bits, *space);
-    if (!makeRoom(weight))
-        return nullptr;
+    auto handed = [&held](const std::shared_ptr<GfxImageColorMap>& map) {
+        auto use = std::make_shared<MapUse>(MapUse{held, map});
+        return std::shared_ptr<GfxImageColorMap>(use, map.get());
+    };
+    const auto kept = e.maps.find(mapKey);
+    if (kept != e.maps.end())
+        return handed(kept->second.map);
+    // Each depth and Decode keeps its map with the entry: pictures and masks that alternate
+    // between them copy the space once each. The map weighs its copy, its tables and its place.
+    // Past kMaxMapsPerEntry (pictures each of a Decode of its own), the maps no draw uses go.
+    if (e.maps.size() >= kMaxMapsPerEntry)
+        dropIdleMaps(e);
+    const long long weight = e.keep + mapTables(bits, *space) + mapSlotBytes(mapKey);
+    if (!makeRoom(weight)) {
+        // The entry's maps no draw uses give way first; still no room: left undrawn.
+        dropIdleMaps(e);
+        if (!makeRoom(weight))
+            return nullptr;
+    }
+    ++spaceCopies;
     auto map = std::make_shared<GfxImageColorMap>(bits, &written, space->copy());
     if (!map->isOk())
         return map;
-    e.map = map;
-    e.mapKey = std::move(mapKey);
-    e.mapWeight = weight;
+    e.maps.emplace(std::move(mapKey), Map{map, weight});
     charge(e, weight);
-    return map;
+    return handed(map);
+}
+
+long long ColorSpaceCache::mapSlotBytes(const std::string& mapKey)
+{
+    // A node of the entry's table of maps (the key's string, the map's pointer and weight, the
+    // next pointer and the hash, two buckets) and the key's text beyond the short-string buffer.
+    constexpr long long kNode = sizeof(std::pair<const std::string, Map>) + 4 * sizeof(void*);
+    return kNode + (mapKey.size() > 15 ? static_cast<long long>(mapKey.size()) + 16 : 0);
+}
+
+void ColorSpaceCache::dropIdleMaps(Entry& e)
+{
+    for (auto it = e.maps.begin(); it != e.maps.end();) {
+        if (it->second.map.use_count() == 1) {
+            charge(e, -it->second.weight);
+            it = e.maps.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 Object ColorSpaceCache::forChecks(const Object& entry, XRef* xref)

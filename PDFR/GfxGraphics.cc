@@ -341,8 +341,10 @@ void Gfx::setColorSpace(Object* arg, bool fill)
     // Our own name lookup first, then Poppler's parser without resources.
     Object obj = res->lookupColorSpaceNF(arg->getName());
     ColorSpaceCache::Outcome outcome = ColorSpaceCache::Outcome::Parsed;
-    std::shared_ptr<GfxColorSpace> cs =
-        parseColorSpace(obj.isNull() ? *arg : obj, ColorSpaceCache::Use::Drawing, &outcome);
+    std::shared_ptr<GfxColorSpace> cs = parseColorSpace(
+        obj.isNull() ? *arg : obj,
+        out->needColors() ? ColorSpaceCache::Use::Drawing : ColorSpaceCache::Use::Checks,
+        &outcome);
     // A space Poppler cannot parse keeps the current one (and its refusal, if any). A space the
     // engine refuses paints nothing, as a picture in it: its side is marked refused, the current
     // space kept as the stand-in of the colour operators, until a space is set again.

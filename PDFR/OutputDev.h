@@ -75,6 +75,11 @@ public:
     // nothing of a shading is parsed (no ICC profile read, no colour transform built) and the
     // device gets none of its calls.
     virtual bool needShadings() { return true; }
+    // Does the device read the colours of fills, strokes and text? When it does not, the
+    // interpreter parses the spaces that "cs" and "CS" set for their checks alone (no ICC
+    // profile read, no colour transform built, no sample of a tint transform decoded): each
+    // succeeds or fails, with the same kind and components, as a full parse would.
+    virtual bool needColors() { return true; }
 
     //----- page
     // 4: keeps the default matrix (user space to device space) and its inverse.

@@ -37,6 +37,8 @@ public:
         bool needNonText = false;
         // False: shadings are passed by (asked, not traced).
         bool needShadings = true;
+        // False: the colours set are not read (the spaces parsed for their checks alone).
+        bool needColors = true;
     };
 
     TraceDev() = default;
@@ -46,6 +48,7 @@ public:
     bool useDrawChar() override { return true; }
     bool needNonText() override;
     bool needShadings() override { return options_.needShadings; }
+    bool needColors() override { return options_.needColors; }
 
     // Everything recorded so far: one line per call, each ended by "\n".
     const std::string& text() const { return text_; }

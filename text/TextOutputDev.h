@@ -36,6 +36,8 @@ public:
     bool needImages() override { return false; }
     // Nor shadings.
     bool needShadings() override { return false; }
+    // Nor colours: the text is written without them.
+    bool needColors() override { return false; }
 
     void startPage(int pageNum, pdfr::GfxState* state) override;
     // Lays the page out and writes it; a failed write is kept for checkWrite (endPage runs in

@@ -338,16 +338,18 @@ TEST(ColorSpaceCache, A200TimesUsedSpaceIsCheckedAndParsedOnceInlineOrIndirect)
     }
 }
 
-TEST(ColorSpaceCache, EachShadingIsCheckedAndParsedOnceWhetherIndirectOrDirect)
+TEST(ColorSpaceCache, AShadingIsCheckedAndParsedOnceWhetherWrittenAsAnObjectOrDirectly)
 {
+    // One shading written twice alike, as an object of its own and directly: one content, one
+    // parse.
     pdfr::GlobalParams params;
     pdfr::PDFDoc doc(fixture("interp-colour-shading-uses.pdf"));
     ASSERT_TRUE(doc.isOk());
     const long before = parse_counter::functions();
     const Display d = display(doc, 1);
     EXPECT_FALSE(d.failed);
-    EXPECT_EQ(doc.getCatalog()->getColorSpaceCache()->shadingsParsed(), 2);
-    EXPECT_EQ(parse_counter::functions() - before, 2) << "one function for each shading";
+    EXPECT_EQ(doc.getCatalog()->getColorSpaceCache()->shadingsParsed(), 1);
+    EXPECT_EQ(parse_counter::functions() - before, 1) << "one function for both";
     // Every use paints: each of the 100 "q ... sh Q" saves twice (its "q" and the shading's
     // own), and the strips of each clip get their fills.
     EXPECT_EQ(count(d.trace, "saveState"), 200);

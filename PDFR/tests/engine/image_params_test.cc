@@ -206,14 +206,15 @@ TEST(ImageDecode, TheCheckAgreesWithPopplersColourMap)
 TEST_F(ImageParams, AnIccColourSpaceIsParsedOncePerDocument)
 {
     // Three pages, each naming the profile directly for one picture and through the resource
-    // colour space (an indirect object) for a fill and another picture: two parses in all.
+    // colour space (an indirect object written alike) for a fill and another picture: one
+    // content, one parse in all.
     pdfr::PDFDoc doc(fixture("render-icc-pictures.pdf"));
     ASSERT_TRUE(doc.isOk());
     pdfr::TraceDev dev;
     const std::string trace = traceAll(doc, dev);
     EXPECT_EQ(trace.find("# exception"), std::string::npos) << trace;
     EXPECT_NE(trace.find("cs=ICCBased"), std::string::npos) << trace;
-    EXPECT_EQ(doc.getCatalog()->getColorSpaceCache()->parsed(), 2);
+    EXPECT_EQ(doc.getCatalog()->getColorSpaceCache()->parsed(), 1);
 }
 
 TEST(ColorSpaceCache, CopiesOfOneParseAndFailuresRemembered)

@@ -13,6 +13,7 @@ namespace {
 
 long colorSpaceParses = 0;
 long functionParses = 0;
+long colorMaps = 0;
 
 } // namespace
 
@@ -35,6 +36,16 @@ Function* Function::parse(Object* funcObj, std::set<int>* usedParents)
     return next(funcObj, usedParents);
 }
 
+// Our definition stands first for the engine's calls; the library's constructor builds the map.
+GfxImageColorMap::GfxImageColorMap(int bits, Object* decode, GfxColorSpace* colorSpace)
+{
+    using Make = void (*)(GfxImageColorMap*, int, Object*, GfxColorSpace*);
+    static const auto next = reinterpret_cast<Make>(
+        ::dlsym(RTLD_NEXT, "_ZN16GfxImageColorMapC1EiP6ObjectP13GfxColorSpace"));
+    ++colorMaps;
+    next(this, bits, decode, colorSpace);
+}
+
 namespace parse_counter {
 
 long color_spaces()
@@ -45,6 +56,11 @@ long color_spaces()
 long functions()
 {
     return functionParses;
+}
+
+long color_maps()
+{
+    return colorMaps;
 }
 
 } // namespace parse_counter
