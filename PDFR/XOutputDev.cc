@@ -782,17 +782,34 @@ std::optional<XOutputDev::DeviceBox> strokeExtent(GfxState* state)
 
 } // namespace
 
+// Most paths have a point on the page and are judged by their points alone; a stroke whose
+// points lie beyond the page is judged by its outline only when the farthest any of it can reach
+// from its points (half the width, times the miter limit or a square's diagonal) reaches back
+// onto the page.
 bool XOutputDev::beyondPage(GfxState* state, bool stroked) const
 {
     if (!pageBounds || !state || !state->getPath() || !state->getCTM())
         return false;
-    const std::optional<DeviceBox> e =
-        stroked ? strokeExtent(state) : fillExtent(state->getPath(), state->getCTM());
-    if (!e)
-        return false;
     const DeviceBox& page = *pageBounds;
-    return e->right < page.left || e->left > page.right || e->bottom < page.top ||
-           e->top > page.bottom;
+    auto beyond = [&page](const DeviceBox& e) {
+        return e.right < page.left || e.left > page.right || e.bottom < page.top ||
+               e.top > page.bottom;
+    };
+    const double* m = state->getCTM();
+    const std::optional<DeviceBox> points = fillExtent(state->getPath(), m);
+    if (!points || !beyond(*points))
+        return false;
+    if (!stroked)
+        return true;
+    const double reach =
+        std::max(state->getLineWidth(), 0.0) / 2 *
+        std::max(kSquareCorner, state->getLineJoin() == kMiterJoin ? state->getMiterLimit() : 1.0);
+    const double rx = reach * std::hypot(m[0], m[2]), ry = reach * std::hypot(m[1], m[3]);
+    if (std::isfinite(rx) && std::isfinite(ry) &&
+        beyond({points->left - rx, points->top - ry, points->right + rx, points->bottom + ry}))
+        return true;
+    const std::optional<DeviceBox> outline = strokeExtent(state);
+    return outline && beyond(*outline);
 }
 
 //------------------------------------------------------------------------
@@ -1319,13 +1336,16 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
         if (!width) {
             SubpathBox box;
             if (subpathBox(sub, ctm, box) && box.hasArea()) {
-                // A band with a part on the page keeps its pixels there. One wholly beyond an
-                // edge has none: its sides go onto the pixel just beyond that edge, so that
-                // nothing of it is painted (kept within the page, they would be moved onto its
-                // first or last row).
+                // A band with a part on the page keeps its pixels there. (One wholly beyond the
+                // page box is not painted at all.) One on the page box with no pixel of the
+                // picture, beyond the rows of Ghostscript's raster (laid a fraction from ours) or
+                // past our last row or column, has none: its sides go onto the pixel just beyond
+                // that edge, so that nothing of it is painted (kept within the page, they would
+                // be moved onto its first or last row).
                 //
-                //     band x -2 ... -1.5, sides rounded to column -1: moved onto column -1,
-                //     where kept within the page they went onto column 0 and painted it
+                //     page 252.5 high, Ghostscript's rows 0.5 lower: band y 0.1 ... 0.4 lies
+                //     above its first row; sides moved onto row -1, where kept within the page
+                //     they went onto row 0 and painted it
                 auto rows = [](double lo, double hi, int size) {
                     const auto [first, end] = partPixels(lo, hi, size);
                     if (first < end)
