@@ -79,13 +79,10 @@ public:
     {
         double left = 0, top = 0, right = 0, bottom = 0;
     };
-    // The box the picture shows (the MediaBox, or the CropBox when the page is drawn within it)
-    // through the page's matrix, unrounded: set by startPage from its state (none without one).
-    // A stroke or fill whose extent lies wholly beyond it paints nothing, whatever the page's
-    // pixels: its edges may fall inside a pixel, and the picture may have a row or column more.
-    const std::optional<DeviceBox>& pageBox() const { return pageBounds; }
-    // Whether a stroke (with its width, caps and joins) or a fill of the state's path lies
-    // wholly beyond the page box: strictly past one of its edges, not touching it.
+    // Whether a stroke (its outline with its width, caps, joins and dashes) or a fill of the
+    // state's path lies wholly beyond the page box: strictly past one of its edges, not touching
+    // it. Such a path paints nothing, whatever the page's pixels: the box's edges may fall inside
+    // a pixel, and the picture may have a row or column more than the box.
     bool beyondPage(GfxState* state, bool stroked) const;
 
     //----- the pieces of path conversion, public for the renderer's own checks
@@ -217,6 +214,8 @@ protected:
     // number of pixels puts the page a fraction apart on them. Its pixel rules (ghostscriptGrid)
     // read device y coordinates moved by this.
     double ghostscriptShiftY = 0;
+    // The box the picture shows (the MediaBox, or the CropBox when the page is drawn within it)
+    // through the page's matrix, unrounded: set by startPage from its state (none without one).
     std::optional<DeviceBox> pageBounds;
     // The clip in force; saved clips, the newest last. Text and pictures are clipped by its
     // clipRegion(), strokes and fills by its pathClipRegion().
