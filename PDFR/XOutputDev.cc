@@ -37,6 +37,13 @@ constexpr double kSkewEpsilon = 0.0001;
 // Degrees per radian, as the text angle is computed.
 constexpr double kDegreesPerRadian = 57.295779;
 
+// The clip of a path that paints nothing (one wholly beyond the page box).
+const gdi::Region& nothing()
+{
+    static const gdi::Region none;
+    return none;
+}
+
 // Installs a clip region on the page bitmap for the duration of one drawing call.
 class ClipScope
 {
@@ -216,6 +223,24 @@ void XOutputDev::startPage(int, GfxState* state)
         const double shift = rows - state->getPageHeight();
         if (std::isfinite(shift) && std::fabs(shift) < 1)
             ghostscriptShiftY = shift;
+    }
+    // The page box through the page's matrix: (0, 0) to the page's size in pixels, unrounded,
+    // whichever way the page turns and wherever its box lies.
+    pageBounds.reset();
+    if (state) {
+        const double* m = state->getCTM();
+        DeviceBox box{kCoordLimit, kCoordLimit, -kCoordLimit, -kCoordLimit};
+        bool finite = true;
+        for (const double x : {state->getX1(), state->getX2()})
+            for (const double y : {state->getY1(), state->getY2()}) {
+                const double dx = x * m[0] + y * m[2] + m[4];
+                const double dy = x * m[1] + y * m[3] + m[5];
+                finite = finite && std::isfinite(dx) && std::isfinite(dy);
+                box = {std::min(box.left, dx), std::min(box.top, dy), std::max(box.right, dx),
+                       std::max(box.bottom, dy)};
+            }
+        if (finite)
+            pageBounds = box;
     }
     clipStack.clear();
     curveFlatness = 0;
@@ -563,6 +588,231 @@ int XOutputDev::fillGroup(
 }
 
 //------------------------------------------------------------------------
+// The page box
+//------------------------------------------------------------------------
+
+namespace {
+
+// The device box of what a path paints, unrounded, from points given in user space: the extent
+// a stroke or fill can reach, never less (a curve is bounded by its control points).
+class PaintedExtent
+{
+public:
+    explicit PaintedExtent(const double* ctm) : m(ctm) {}
+
+    // A user-space point.
+    void add(double x, double y)
+    {
+        addDevice(x * m[0] + y * m[2] + m[4], x * m[1] + y * m[3] + m[5]);
+    }
+    // A disc of radius r (user space) around a point: an ellipse on the device, whose box
+    // reaches r × |(a, c)| along x and r × |(b, d)| along y from its centre.
+    void addDisc(double x, double y, double r)
+    {
+        const double cx = x * m[0] + y * m[2] + m[4], cy = x * m[1] + y * m[3] + m[5];
+        const double rx = r * std::hypot(m[0], m[2]), ry = r * std::hypot(m[1], m[3]);
+        addDevice(cx - rx, cy - ry);
+        addDevice(cx + rx, cy + ry);
+    }
+
+    // None when nothing was added or a coordinate is not finite.
+    std::optional<XOutputDev::DeviceBox> box() const
+    {
+        if (!any || !finite)
+            return std::nullopt;
+        return extent;
+    }
+
+private:
+    void addDevice(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            finite = false;
+            return;
+        }
+        if (!any)
+            extent = {x, y, x, y};
+        extent = {std::min(extent.left, x), std::min(extent.top, y), std::max(extent.right, x),
+                  std::max(extent.bottom, y)};
+        any = true;
+    }
+
+    const double* m;
+    XOutputDev::DeviceBox extent;
+    bool any = false, finite = true;
+};
+
+// Line caps and joins as the graphics state numbers them.
+constexpr int kButtCap = 0, kRoundCap = 1, kSquareCap = 2;
+constexpr int kMiterJoin = 0, kRoundJoin = 1;
+// A square cap's corner, or a dash end's, lies this far (× half the width) from its end point.
+constexpr double kSquareCorner = 1.4142135623730951;
+
+// The fill of a path covers no more than its points' box (control points bound the curves).
+std::optional<XOutputDev::DeviceBox> fillExtent(const ::GfxPath* path, const double* ctm)
+{
+    PaintedExtent extent(ctm);
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const ::GfxSubpath* sub = path->getSubpath(i);
+        for (int k = 0; k < sub->getNumPoints(); ++k)
+            extent.add(sub->getX(k), sub->getY(k));
+    }
+    return extent.box();
+}
+
+// The outline of a stroke, worked out in user space, where its pen is a disc of half the line
+// width, then taken through the matrix:
+// - each side: its two ends moved half the width either way across it;
+// - a miter join: its tip, half the width over the sine of half the angle between the sides
+//   from the corner, outwards, while that ratio is within the miter limit (a bevel beyond it,
+//   which the sides' ends cover); a round join: the disc around the corner;
+// - an open subpath's caps: none (butt), the disc (round), or the side's ends moved half the
+//   width on beyond the end (square);
+// - a curve: the discs around its control points and ends (it lies within their hull); its ends
+//   join their neighbours along the lines to its control points, which have no joins;
+// - dashes with caps: each straight side's ends moved on half the width beyond them; along a
+//   curve the discs grow to a square cap's corner.
+//
+//     A + h n ----------- B + h n        a side from A to B, half the width h, n the unit
+//     A ------------------- B              normal of A B: its outline's four corners
+//     A - h n ----------- B - h n
+std::optional<XOutputDev::DeviceBox> strokeExtent(GfxState* state)
+{
+    const ::GfxPath* path = state->getPath();
+    const double h = std::max(state->getLineWidth(), 0.0) / 2;
+    const int cap = state->getLineCap(), join = state->getLineJoin();
+    const double limit = std::max(state->getMiterLimit(), 1.0);
+    // Dashes with caps: along a straight side they reach half the width beyond its ends, along a
+    // curve anywhere (a round cap half the width from its end, a square cap's corner further).
+    const bool dashCaps = state->getLineDashLength() > 0 && cap != kButtCap;
+    const double curveReach = dashCaps && cap == kSquareCap ? h * kSquareCorner : h;
+    PaintedExtent extent(state->getCTM());
+
+    struct Corner
+    {
+        double x, y;
+        bool control; // a curve's control point only: no join there
+    };
+    std::vector<Corner> q;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const ::GfxSubpath* sub = path->getSubpath(i);
+        const int n = sub->getNumPoints();
+        // The corners without repeats: a side of no length has no direction.
+        q.clear();
+        for (int k = 0; k < n; ++k) {
+            const double x = sub->getX(k), y = sub->getY(k);
+            const bool control = sub->getCurve(k);
+            const bool onCurve =
+                control || (k > 0 && sub->getCurve(k - 1)) || (k + 1 < n && sub->getCurve(k + 1));
+            extent.add(x, y);
+            if (onCurve)
+                extent.addDisc(x, y, curveReach);
+            if (!q.empty() && q.back().x == x && q.back().y == y)
+                q.back().control = q.back().control && control;
+            else
+                q.push_back({x, y, control});
+        }
+        const bool closed = sub->isClosed();
+        if (closed && q.size() > 1 && q.back().x == q.front().x && q.back().y == q.front().y) {
+            q.front().control = q.front().control && q.back().control;
+            q.pop_back();
+        }
+        const std::size_t m = q.size();
+        if (m == 0)
+            continue;
+        if (m == 1) { // a dot: its caps' square at most
+            extent.addDisc(q[0].x, q[0].y, h * kSquareCorner);
+            continue;
+        }
+        // The unit direction of the side from corner a to corner b.
+        auto direction = [&](std::size_t a, std::size_t b) {
+            const double dx = q[b].x - q[a].x, dy = q[b].y - q[a].y;
+            const double len = std::hypot(dx, dy);
+            return std::pair{dx / len, dy / len};
+        };
+        const std::size_t sides = closed ? m : m - 1;
+        for (std::size_t k = 0; k < sides; ++k) {
+            const std::size_t b = (k + 1) % m;
+            const auto [dx, dy] = direction(k, b);
+            // A line to or from a control point is no side: the curve's discs hold its dashes.
+            const double beyondEnds = dashCaps && !q[k].control && !q[b].control ? h : 0;
+            for (const double s : {-h, h}) {
+                extent.add(q[k].x - dx * beyondEnds - dy * s, q[k].y - dy * beyondEnds + dx * s);
+                extent.add(q[b].x + dx * beyondEnds - dy * s, q[b].y + dy * beyondEnds + dx * s);
+            }
+        }
+        // Caps of an open subpath.
+        if (!closed && cap != kButtCap) {
+            for (const auto& [end, from] :
+                 {std::pair{std::size_t{0}, std::size_t{1}}, std::pair{m - 1, m - 2}}) {
+                if (cap == kRoundCap) {
+                    extent.addDisc(q[end].x, q[end].y, h);
+                    continue;
+                }
+                const auto [dx, dy] = direction(from, end);
+                const double x = q[end].x + dx * h, y = q[end].y + dy * h;
+                extent.add(x - dy * h, y + dx * h);
+                extent.add(x + dy * h, y - dx * h);
+            }
+        }
+        // Joins at the corners between two sides (a curve's ends among them, its tangent there
+        // running to its control point); none at a control point.
+        for (std::size_t k = closed ? 0 : 1; k < (closed ? m : m - 1); ++k) {
+            const Corner& c = q[k];
+            if (c.control)
+                continue;
+            if (join == kRoundJoin) {
+                extent.addDisc(c.x, c.y, h);
+                continue;
+            }
+            if (join != kMiterJoin)
+                continue; // a bevel lies within its sides' ends
+            const auto [ax, ay] = direction((k + m - 1) % m, k);
+            const auto [bx, by] = direction(k, (k + 1) % m);
+            // The sine of half the angle between the sides, and the way out of the corner.
+            const double sine = std::sqrt(std::max(0.0, (1 + ax * bx + ay * by) / 2));
+            const double ox = ax - bx, oy = ay - by, out = std::hypot(ox, oy);
+            if (!(out > 0) || !(sine > 0) || 1 / sine > limit * (1 + 1e-9))
+                continue;
+            extent.add(c.x + ox / out * h / sine, c.y + oy / out * h / sine);
+        }
+    }
+    return extent.box();
+}
+
+} // namespace
+
+// Most paths have a point on the page and are judged by their points alone; a stroke whose
+// points lie beyond the page is judged by its outline only when the farthest any of it can reach
+// from its points (half the width, times the miter limit or a square's diagonal) reaches back
+// onto the page.
+bool XOutputDev::beyondPage(GfxState* state, bool stroked) const
+{
+    if (!pageBounds || !state || !state->getPath() || !state->getCTM())
+        return false;
+    const DeviceBox& page = *pageBounds;
+    auto beyond = [&page](const DeviceBox& e) {
+        return e.right < page.left || e.left > page.right || e.bottom < page.top ||
+               e.top > page.bottom;
+    };
+    const double* m = state->getCTM();
+    const std::optional<DeviceBox> points = fillExtent(state->getPath(), m);
+    if (!points || !beyond(*points))
+        return false;
+    if (!stroked)
+        return true;
+    const double reach =
+        std::max(state->getLineWidth(), 0.0) / 2 *
+        std::max(kSquareCorner, state->getLineJoin() == kMiterJoin ? state->getMiterLimit() : 1.0);
+    const double rx = reach * std::hypot(m[0], m[2]), ry = reach * std::hypot(m[1], m[3]);
+    if (std::isfinite(rx) && std::isfinite(ry) &&
+        beyond({points->left - rx, points->top - ry, points->right + rx, points->bottom + ry}))
+        return true;
+    const std::optional<DeviceBox> outline = strokeExtent(state);
+    return outline && beyond(*outline);
+}
+
+//------------------------------------------------------------------------
 // Stroke, fill, clip
 //------------------------------------------------------------------------
 
@@ -583,11 +833,13 @@ void XOutputDev::stroke(GfxState* state)
     // The detector reads the path's own points; moving a side onto its clip's pixel changes only
     // what is painted, the record's points among it.
     const bool flat = flatForUnderlineDetector(n);
-    if (width == 1 && graphicsOn())
+    // A stroke wholly beyond the page box paints nothing; the detector still sees it.
+    const bool beyond = beyondPage(state, true);
+    if (width == 1 && graphicsOn() && !beyond)
         snapToClip(state->getPath(), state->getCTM(), transformed);
 
     if (flat) {
-        handToUnderlineDetector(color, 0, width, style);
+        handToUnderlineDetector(color, 0, width, style, beyond ? nothing() : pathClipRegion());
         return;
     }
 
@@ -595,6 +847,8 @@ void XOutputDev::stroke(GfxState* state)
         tk_log(1, "PDF drawing is OFF");
         return;
     }
+    if (beyond)
+        return;
     // The subpaths side by side, drawn in one call: the clip is set once for the whole stroke.
     ringPoints.clear();
     ringCounts.clear();
@@ -618,13 +872,13 @@ bool XOutputDev::flatForUnderlineDetector(int subpaths)
 
 // The path the detector took: with drawing on, a pending record of the points as they are
 // painted (later, unless it underlines text); with drawing off, nothing to paint.
-void XOutputDev::handToUnderlineDetector(gdi::COLORREF color, int fillMode, int width, int style)
+void XOutputDev::handToUnderlineDetector(
+    gdi::COLORREF color, int fillMode, int width, int style, const gdi::Region& clip)
 {
     tk_log(1, "GOT POSSIBLE UNDERLINE!");
     if (graphicsOn())
-        pdf_uline_processor::instance().process_line(
-            std::make_unique<uline_undo_info>(color, pathPoints.data(), pathGroups[0].length,
-                                              fillMode, width, style, pathClipRegion()));
+        pdf_uline_processor::instance().process_line(std::make_unique<uline_undo_info>(
+            color, pathPoints.data(), pathGroups[0].length, fillMode, width, style, clip));
     else
         pdf_uline_processor::instance().process_line(nullptr);
 }
@@ -654,13 +908,15 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
 
     const gdi::COLORREF color = fillColorRef(state);
     const bool flat = flatForUnderlineDetector(n);
+    // A fill wholly beyond the page box paints nothing; the detector still sees it.
+    const bool beyond = beyondPage(state, false);
     // The outline of a single subpath is drawn with lines of a pixel, the area's own edges.
-    if (path->getNumSubpaths() == 1 && graphicsOn())
+    if (path->getNumSubpaths() == 1 && graphicsOn() && !beyond)
         snapToClip(path, state->getCTM(), std::nullopt);
 
     if (flat) {
-        handToUnderlineDetector(color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1,
-                                gdi::kPenSolid);
+        handToUnderlineDetector(color, evenOdd ? gdi::kAlternate : gdi::kWinding, 1, gdi::kPenSolid,
+                                beyond ? nothing() : pathClipRegion());
         return;
     }
 
@@ -668,6 +924,8 @@ void XOutputDev::doFill(GfxState* state, bool evenOdd)
         tk_log(1, "PDF drawing is OFF");
         return;
     }
+    if (beyond)
+        return;
     // A single subpath is also outlined in its own colour, so that thin shapes stay visible.
     const bool outline = path->getNumSubpaths() == 1;
     const gdi::Region& clip = pathClipRegion();
@@ -1078,13 +1336,16 @@ void XOutputDev::snapToClip(const ::GfxPath* path, const double* ctm, std::optio
         if (!width) {
             SubpathBox box;
             if (subpathBox(sub, ctm, box) && box.hasArea()) {
-                // A band with a part on the page keeps its pixels there. One wholly beyond an
-                // edge has none: its sides go onto the pixel just beyond that edge, so that
-                // nothing of it is painted (kept within the page, they would be moved onto its
-                // first or last row).
+                // A band with a part on the page keeps its pixels there. (One wholly beyond the
+                // page box is not painted at all.) One on the page box with no pixel of the
+                // picture, beyond the rows of Ghostscript's raster (laid a fraction from ours) or
+                // past our last row or column, has none: its sides go onto the pixel just beyond
+                // that edge, so that nothing of it is painted (kept within the page, they would
+                // be moved onto its first or last row).
                 //
-                //     band x -2 ... -1.5, sides rounded to column -1: moved onto column -1,
-                //     where kept within the page they went onto column 0 and painted it
+                //     page 252.5 high, Ghostscript's rows 0.5 lower: band y 0.1 ... 0.4 lies
+                //     above its first row; sides moved onto row -1, where kept within the page
+                //     they went onto row 0 and painted it
                 auto rows = [](double lo, double hi, int size) {
                     const auto [first, end] = partPixels(lo, hi, size);
                     if (first < end)

@@ -74,6 +74,17 @@ public:
     int pageWidthPx = 0;
     int pageHeightPx = 0;
 
+    // A box in device pixels, unrounded, y growing downwards.
+    struct DeviceBox
+    {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // Whether a stroke (its outline with its width, caps, joins and dashes) or a fill of the
+    // state's path lies wholly beyond the page box: strictly past one of its edges, not touching
+    // it. Such a path paints nothing, whatever the page's pixels: the box's edges may fall inside
+    // a pixel, and the picture may have a row or column more than the box.
+    bool beyondPage(GfxState* state, bool stroked) const;
+
     //----- the pieces of path conversion, public for the renderer's own checks
 
     // A curve is split into at most this many straight pieces.
@@ -203,6 +214,9 @@ protected:
     // number of pixels puts the page a fraction apart on them. Its pixel rules (ghostscriptGrid)
     // read device y coordinates moved by this.
     double ghostscriptShiftY = 0;
+    // The box the picture shows (the MediaBox, or the CropBox when the page is drawn within it)
+    // through the page's matrix, unrounded: set by startPage from its state (none without one).
+    std::optional<DeviceBox> pageBounds;
     // The clip in force; saved clips, the newest last. Text and pictures are clipped by its
     // clipRegion(), strokes and fills by its pathClipRegion().
     std::shared_ptr<ClipLevel> curClip;
@@ -211,7 +225,8 @@ protected:
 private:
     void doFill(GfxState* state, bool evenOdd);
     bool flatForUnderlineDetector(int subpaths);
-    void handToUnderlineDetector(gdi::COLORREF color, int fillMode, int width, int style);
+    void handToUnderlineDetector(
+        gdi::COLORREF color, int fillMode, int width, int style, const gdi::Region& clip);
     void doClip(GfxState* state, bool evenOdd);
     void addPathClip(ClipLevel& level, const ::GfxPath* path, const double* ctm, int mode);
     void snapToClip(const ::GfxPath* path, const double* ctm, std::optional<double> width);

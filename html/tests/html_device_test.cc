@@ -16,6 +16,7 @@
 #include "PDFR/page_turn.h"
 #include "PDFR/pdf_open.h"
 #include "html/tests/html_test_support.h"
+#include "testsupport/beyond_page.h"
 #include "testsupport/clip_chains.h"
 #include "testsupport/reference_rows.h"
 #include "testsupport/renderer_forwarding.h"
@@ -223,6 +224,21 @@ TEST(HtmlDevice, PagePictureKeepsRulesInsideFormattersClipBandsWhereGhostscriptD
 TEST(HtmlDevice, PagePictureClipsKeepThePixelsGhostscriptPaintsUnderThem)
 {
     expectPicturesAsGhostscript("render-clip-rule.pdf", testsupport::kClipRuleCases);
+}
+
+// Fills and strokes of any width wholly beyond an edge of the page box, on random pages (boxes
+// whose edges fall inside a pixel, away from the origin, turned, drawn within a CropBox): nothing
+// of them is in the picture, only the square in the middle.
+TEST(HtmlDevice, PagePictureHoldsNothingOfShapesBeyondThePageBox)
+{
+    Displayed d("render-beyond-page-random.pdf");
+    ASSERT_EQ(d.doc->getNumPages(), testsupport::kBeyondPagePages);
+    for (int page = 1; page <= testsupport::kBeyondPagePages; ++page) {
+        d.show(page);
+        EXPECT_TRUE(testsupport::only_the_middle_is_marked(
+            g_page_bitmap.Width(), g_page_bitmap.Height(), static_cast<int>(kDpi), dark))
+            << "page " << page;
+    }
 }
 
 // The left and top of the positioned block whose text starts with `text`.

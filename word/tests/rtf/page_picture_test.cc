@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PDFR/tests/render/jpeg_decode.h"
+#include "testsupport/beyond_page.h"
 #include "testsupport/clip_chains.h"
 #include "testsupport/reference_rows.h"
 #include "testsupport/thin_clip_bands.h"
@@ -120,6 +121,22 @@ TEST(KestrinePagePicture, RulesInsideFormattersClipBandsAreKeptWhereGhostscriptD
 TEST(KestrinePagePicture, ClipsKeepThePixelsGhostscriptPaintsUnderThem)
 {
     expectPicturesAsGhostscript("render-clip-rule.pdf", testsupport::kClipRuleCases);
+}
+
+// Fills and strokes of any width wholly beyond an edge of the page box, on random pages (boxes
+// whose edges fall inside a pixel, away from the origin, turned, drawn within a CropBox): nothing
+// of them is in the picture, only the square in the middle.
+TEST(KestrinePagePicture, NothingOfShapesBeyondThePageBoxIsPainted)
+{
+    const Conversion c = convert(fixture("render-beyond-page-random.pdf"));
+    ASSERT_TRUE(c.reports.empty());
+    for (int page = 1; page <= testsupport::kBeyondPagePages; ++page) {
+        const decoded_jpeg pic = pagePicture(c.rtf, page);
+        ASSERT_TRUE(pic.ok) << "page " << page;
+        EXPECT_TRUE(testsupport::only_the_middle_is_marked(
+            pic.width, pic.height, 72, [&](int x, int y) { return dark(pic, x, y); }))
+            << "page " << page;
+    }
 }
 
 // A calculator function nested 100,000 braces deep in a Separation colour space once overflowed
