@@ -225,7 +225,14 @@ namespace {
 class BandWalk
 {
 public:
-    explicit BandWalk(const QRegion& region) : at_(region.begin()), last_(region.end())
+    // From the first band with a row at or below `from`: the bands lie one below another, so
+    // their bottoms grow with their tops.
+    BandWalk(const QRegion& region, std::int64_t from)
+        : at_(std::partition_point(
+              region.begin(),
+              region.end(),
+              [from](const QRect& r) { return std::int64_t(r.top()) + r.height() <= from; })),
+          last_(region.end())
     {
         settle();
     }
@@ -293,9 +300,12 @@ void combine(const QRegion& a,
              bool unite,
              const std::function<void(std::int64_t top, std::int64_t bottom, const Spans&)>& out)
 {
-    BandWalk wa(a), wb(b);
+    // An intersection has no row above the lower of the two tops.
+    const std::int64_t from =
+        unite ? INT64_MIN : std::max(a.boundingRect().top(), b.boundingRect().top());
+    BandWalk wa(a, from), wb(b, from);
     Spans sa, sb, result;
-    std::int64_t y = INT64_MIN;
+    std::int64_t y = from;
     for (;;) {
         wa.pass(y);
         wb.pass(y);
@@ -449,6 +459,15 @@ Region Region::intersected(const Region& other) const
     Region r;
     if (other.empty() || empty())
         return r;
+    // A rectangle holding the other region whole (a painter's reach round a clip) leaves it as
+    // it is, shared.
+    const QRect ba = qt().boundingRect(), bb = other.qt().boundingRect();
+    if (!ba.intersects(bb))
+        return r;
+    if (qt().rectCount() == 1 && ba.contains(bb))
+        return other;
+    if (other.qt().rectCount() == 1 && bb.contains(ba))
+        return *this;
     rows::BandBuilder bands;
     rows::combine(qt(), other.qt(), false,
                   [&](std::int64_t top, std::int64_t bottom, const rows::Spans& spans) {
