@@ -556,11 +556,12 @@ void Surface::fill_polygons(const Point* points,
 {
     if (!image_ || (clip && clip->empty()))
         return;
-    Rect rows{0, 0, image_->width(), image_->height()};
+    // The surface's pixels, within the clip's box: rows beyond it are never scanned.
+    Rect scanned{0, 0, image_->width(), image_->height()};
     if (clip) {
         const Rect b = clip->bounds();
-        rows = {std::max(rows.left, b.left), std::max(rows.top, b.top),
-                std::min(rows.right, b.right), std::min(rows.bottom, b.bottom)};
+        scanned = {std::max(scanned.left, b.left), std::max(scanned.top, b.top),
+                   std::min(scanned.right, b.right), std::min(scanned.bottom, b.bottom)};
     }
     const QRgb value = qrgb_of(color);
     auto fill = [&](std::int64_t y, std::int64_t left, std::int64_t right) {
@@ -569,15 +570,14 @@ void Surface::fill_polygons(const Point* points,
     };
     rows::RegionRows clipRows(clip ? clip->qt() : QRegion());
     rows::scan_polygons(
-        points, counts, polygons, mode, &rows, [&](std::int64_t y, const rows::Spans& spans) {
+        points, counts, polygons, mode, &scanned, [&](std::int64_t y, const rows::Spans& spans) {
             if (!clip) {
                 for (const auto& s : spans)
                     fill(y, s.first, s.second);
                 return;
             }
             auto [first, last] = clipRows.at(y);
-            // Both lists run left to right: a span and a rectangle overlap
-            // once, and the one ending first is done with.
+            // Both run left to right: the one of a span and a rectangle that ends first is done.
             auto s = spans.begin();
             for (const QRect* r = first; r != last && s != spans.end();) {
                 const std::int64_t right = std::int64_t(r->left()) + r->width();
