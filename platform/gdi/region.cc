@@ -379,6 +379,9 @@ void check_available(std::size_t bytes)
     std::free(block);
 }
 
+// Bytes Qt's list keeps in its block before the elements, with room to spare.
+constexpr std::size_t kListHeaderBytes = 64;
+
 // QRegion::setRects copies the list into one block of its own, the rectangles' bytes and a
 // header: that block is asked for first (a list of more than an int's count cannot be given).
 QRegion checked_region(const std::vector<QRect>& rects)
@@ -388,7 +391,7 @@ QRegion checked_region(const std::vector<QRect>& rects)
         return region;
     if (rects.size() > std::size_t(INT_MAX))
         throw std::bad_alloc();
-    check_available(rects.size() * sizeof(QRect) + 64);
+    check_available(rects.size() * sizeof(QRect) + kListHeaderBytes);
     region.setRects(rects.data(), int(rects.size()));
     return region;
 }
