@@ -2,6 +2,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -369,11 +370,16 @@ void BandBuilder::run(std::int64_t top, std::int64_t bottom, const Spans& spans)
         rects.emplace_back(int(s.first), int(top), int(s.second - s.first), int(bottom - top));
 }
 
+// What is asked for beyond the block itself: the allocator may take the block from the top of its
+// heap, which it grows by the block and a pad (128 kB by default), and Qt makes small blocks
+// beside it. Without it, a block that just fits leaves Qt's own one a pad short.
+constexpr std::size_t kSlackBytes = std::size_t(1) << 20;
+
 void check_available(std::size_t bytes)
 {
     // Called through a volatile pointer, so that the compiler cannot leave the block out.
     static void* (*volatile const allocate)(std::size_t) = std::malloc;
-    void* block = allocate(bytes);
+    void* block = allocate(bytes + bytes / 8 + kSlackBytes);
     if (!block)
         throw std::bad_alloc();
     std::free(block);
@@ -382,8 +388,9 @@ void check_available(std::size_t bytes)
 // Bytes Qt's list keeps in its block before the elements, with room to spare.
 constexpr std::size_t kListHeaderBytes = 64;
 
-// QRegion::setRects copies the list into one block of its own, the rectangles' bytes and a
-// header: that block is asked for first (a list of more than an int's count cannot be given).
+// QRegion::setRects copies the list into one block of its own, which Qt's list sizes as it grows
+// a list: the rectangles' bytes and a header, rounded up to a power of two. That block is asked
+// for first (a list of more than an int's count cannot be given).
 QRegion checked_region(const std::vector<QRect>& rects)
 {
     QRegion region;
@@ -391,7 +398,7 @@ QRegion checked_region(const std::vector<QRect>& rects)
         return region;
     if (rects.size() > std::size_t(INT_MAX))
         throw std::bad_alloc();
-    check_available(rects.size() * sizeof(QRect) + kListHeaderBytes);
+    check_available(std::bit_ceil(rects.size() * sizeof(QRect) + kListHeaderBytes));
     region.setRects(rects.data(), int(rects.size()));
     return region;
 }

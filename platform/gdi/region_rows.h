@@ -74,8 +74,8 @@ private:
 // them into cannot be had.
 QRegion checked_region(const std::vector<QRect>& rects);
 
-// Throws std::bad_alloc when a block of `bytes` cannot be had now: asked just before Qt allocates
-// a block that size without checking it, on the one thread that draws.
+// Throws std::bad_alloc when a block of `bytes` (and some to spare) cannot be had now: asked just
+// before Qt allocates a block that size without checking it, on the one thread that draws.
 void check_available(std::size_t bytes);
 
 } // namespace gdi::rows
