@@ -291,10 +291,11 @@ void CBmpProc::FillPolygon(const gdi::Point* points,
         tk_log(1, "x[%d]=%d, y[%d]=%d", i, points[i].x, i, points[i].y);
     if (fillMode != gdi::kAlternate && fillMode != gdi::kWinding)
         return; // CreatePolygonRgn makes no region of an unknown mode
-    // Only the bitmap's own pixels are scanned: a polygon far larger than the page costs its rows
-    // on the page alone.
-    const gdi::Rect page{0, 0, Width(), Height()};
-    m_hBitmap.fill_region(gdi::Region::polygon(points, count, fillMode, &page), color, m_hClipRgn);
+    if (count < 3)
+        return; // CreatePolygonRgn makes an empty region of fewer points
+    // Only the bitmap's own pixels are scanned, row by row: a polygon far larger than the page
+    // costs its rows on the page alone, and no region of it is made.
+    m_hBitmap.fill_polygons(points, &count, 1, fillMode, color, m_hClipRgn);
 }
 
 void CBmpProc::FillPolyPolygon(
@@ -305,9 +306,7 @@ void CBmpProc::FillPolyPolygon(
         return;
     if (fillMode != gdi::kAlternate && fillMode != gdi::kWinding)
         return;
-    const gdi::Rect page{0, 0, Width(), Height()};
-    m_hBitmap.fill_region(gdi::Region::poly_polygon(points, counts, polygons, fillMode, &page),
-                          color, m_hClipRgn);
+    m_hBitmap.fill_polygons(points, counts, polygons, fillMode, color, m_hClipRgn);
 }
 
 CBmpProc::TextPlacement CBmpProc::PlaceText(int x,

@@ -128,6 +128,8 @@ public:
                                int mode,
                                const Rect* bounds = nullptr);
 
+    // Made row by row in lists of our own: memory that cannot be had throws std::bad_alloc
+    // before Qt, which does not check its allocations, is asked for any.
     Region united(const Region& other) const;
     Region intersected(const Region& other) const;
 
@@ -267,6 +269,16 @@ public:
                        const Region* clip);
     // FillRgn with a solid colour under an optional clip.
     void fill_region(const Region& region, COLORREF color, const Region* clip);
+    // FillRgn of Region::poly_polygon(points, counts, polygons, mode, the surface's bounds) under
+    // an optional clip: the same pixels, filled row by row as the polygons are scanned, so that
+    // no region of them is made (a fill in millions of pieces over a tall page costs the memory
+    // of its edges and of one row).
+    void fill_polygons(const Point* points,
+                       const int* counts,
+                       int polygons,
+                       int mode,
+                       COLORREF color,
+                       const Region* clip);
     // TextOutW with baseline alignment and a transparent background.
     void text_out(int x,
                   int y,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/region_rows.h"
 
 namespace gdi {
 
@@ -67,6 +68,9 @@ QRect pixels_within(double left, double top, double right, double bottom, const 
 // surface's 32,767 columns). The rows each band paints are those of the whole clip, so the
 // pixels are those of one painter under it.
 constexpr std::int64_t kMaxClipSpans = std::int64_t(1) << 20;
+// Bytes of one span of that buffer, and of the line record Qt keeps beside it for each row.
+constexpr std::size_t kClipSpanBytes = 16;
+constexpr std::size_t kClipLineBytes = 16;
 
 // The bands of a clip: each the rows top <= y < bottom of the region, made from the region's own
 // rectangles (which come band by band, top to bottom, a band's rectangles sharing their rows).
@@ -87,8 +91,7 @@ std::vector<QRegion> clip_bands(const QRegion& clip)
             r.setTop(std::max(r.top(), top));
             r.setBottom(std::min(r.bottom(), bottom - 1));
         }
-        bands.emplace_back();
-        bands.back().setRects(part.data(), int(part.size()));
+        bands.push_back(rows::checked_region(part));
     };
     std::int64_t first = 0; // the first rectangle of the band being gathered
     std::int64_t i = 0;
@@ -134,9 +137,17 @@ struct PainterClips
             return;
         }
         clipped = true;
-        const QRegion cut = clip->qt().intersected(reach);
-        if (!cut.isEmpty())
-            bands = clip_bands(cut);
+        const Region cut = clip->intersected(Region::rectangle(
+            reach.left(), reach.top(), reach.left() + reach.width(), reach.top() + reach.height()));
+        if (cut.empty())
+            return;
+        bands = clip_bands(cut.qt());
+        // Qt lays each band out when its painter first paints, in one block it does not check.
+        for (const QRegion& band : bands)
+            if (band.rectCount() > 1)
+                rows::check_available(std::size_t(band.boundingRect().height()) *
+                                          std::size_t(band.rectCount()) * kClipSpanBytes +
+                                      kClipLineBytes * std::size_t(band.boundingRect().height()));
     }
     // The rows of band i that anything is painted on, for a quick test of what reaches it.
     QRect rows_of(std::size_t i) const { return clipped ? bands[i].boundingRect() : QRect(); }
@@ -502,19 +513,84 @@ void Surface::poly_polyline(const Point* points,
     }
 }
 
+// The pixels are those of the region within the clip, found band by band without asking Qt for
+// a region (whose lists it does not check): the memory is that of two bands' spans.
 void Surface::fill_region(const Region& region, COLORREF color, const Region* clip)
 {
-    if (!image_)
+    if (!image_ || region.empty() || (clip && clip->empty()))
         return;
-    QRegion area = region.qt().intersected(image_->rect());
-    if (clip)
-        area = area.intersected(clip->qt());
     const QRgb value = qrgb_of(color);
-    for (const QRect& r : area)
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            QRgb* row = reinterpret_cast<QRgb*>(image_->scanLine(y));
-            std::fill(row + r.left(), row + r.right() + 1, value);
+    const std::int64_t w = image_->width(), h = image_->height();
+    auto fill = [&](std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) {
+        top = std::max<std::int64_t>(top, 0), bottom = std::min(bottom, h);
+        left = std::max<std::int64_t>(left, 0), right = std::min(right, w);
+        if (left >= right)
+            return;
+        for (std::int64_t y = top; y < bottom; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(image_->scanLine(int(y)));
+            std::fill(row + left, row + right, value);
         }
+    };
+    if (!clip) {
+        for (const QRect& r : region.qt())
+            fill(r.top(), std::int64_t(r.top()) + r.height(), r.left(),
+                 std::int64_t(r.left()) + r.width());
+        return;
+    }
+    rows::combine(region.qt(), clip->qt(), false,
+                  [&](std::int64_t top, std::int64_t bottom, const rows::Spans& spans) {
+                      for (const auto& s : spans)
+                          fill(top, bottom, s.first, s.second);
+                  });
+}
+
+// Each row's spans of the polygons are cut to the clip's spans on that row and filled at once:
+// no region of the polygons is made, so a fill covering a tall page in many pieces costs the
+// memory of its edges and one row.
+void Surface::fill_polygons(const Point* points,
+                            const int* counts,
+                            int polygons,
+                            int mode,
+                            COLORREF color,
+                            const Region* clip)
+{
+    if (!image_ || (clip && clip->empty()))
+        return;
+    // The surface's pixels, within the clip's box: rows beyond it are never scanned.
+    Rect scanned{0, 0, image_->width(), image_->height()};
+    if (clip) {
+        const Rect b = clip->bounds();
+        scanned = {std::max(scanned.left, b.left), std::max(scanned.top, b.top),
+                   std::min(scanned.right, b.right), std::min(scanned.bottom, b.bottom)};
+    }
+    const QRgb value = qrgb_of(color);
+    auto fill = [&](std::int64_t y, std::int64_t left, std::int64_t right) {
+        QRgb* row = reinterpret_cast<QRgb*>(image_->scanLine(int(y)));
+        std::fill(row + left, row + right, value);
+    };
+    rows::RegionRows clipRows(clip ? clip->qt() : QRegion());
+    rows::scan_polygons(
+        points, counts, polygons, mode, &scanned, [&](std::int64_t y, const rows::Spans& spans) {
+            if (!clip) {
+                for (const auto& s : spans)
+                    fill(y, s.first, s.second);
+                return;
+            }
+            auto [first, last] = clipRows.at(y);
+            // Both run left to right: the one of a span and a rectangle that ends first is done.
+            auto s = spans.begin();
+            for (const QRect* r = first; r != last && s != spans.end();) {
+                const std::int64_t right = std::int64_t(r->left()) + r->width();
+                const std::int64_t from = std::max<std::int64_t>(s->first, r->left());
+                const std::int64_t to = std::min(s->second, right);
+                if (from < to)
+                    fill(y, from, to);
+                if (s->second < right)
+                    ++s;
+                else
+                    ++r;
+            }
+        });
 }
 
 void Surface::text_out(
@@ -573,20 +649,31 @@ void Surface::transparent_blit(const Surface& src, int x, int y, COLORREF key, c
 {
     if (!image_ || !src.image_)
         return;
-    QRegion area = QRegion(QRect(x, y, src.width(), src.height())).intersected(image_->rect());
-    if (clip)
-        area = area.intersected(clip->qt());
+    const QRect area = QRect(x, y, src.width(), src.height()).intersected(image_->rect());
+    if (area.isEmpty())
+        return;
     const QRgb key_rgb = qrgb_of(key) & 0xFFFFFF;
-    for (const QRect& r : area)
-        for (int row = r.top(); row <= r.bottom(); ++row) {
-            QRgb* out = reinterpret_cast<QRgb*>(image_->scanLine(row));
-            const QRgb* in = reinterpret_cast<const QRgb*>(src.image_->constScanLine(row - y));
-            for (int col = r.left(); col <= r.right(); ++col) {
+    auto copy = [&](std::int64_t top, std::int64_t bottom, std::int64_t left, std::int64_t right) {
+        for (std::int64_t row = top; row < bottom; ++row) {
+            QRgb* out = reinterpret_cast<QRgb*>(image_->scanLine(int(row)));
+            const QRgb* in = reinterpret_cast<const QRgb*>(src.image_->constScanLine(int(row - y)));
+            for (std::int64_t col = left; col < right; ++col) {
                 const QRgb p = in[col - x];
                 if ((p & 0xFFFFFF) != key_rgb)
                     out[col] = p | 0xFF000000;
             }
         }
+    };
+    if (!clip) {
+        copy(area.top(), area.top() + area.height(), area.left(), area.left() + area.width());
+        return;
+    }
+    // The clip's spans within the picture, found without asking Qt for a region (see fill_region).
+    rows::combine(QRegion(area), clip->qt(), false,
+                  [&](std::int64_t top, std::int64_t bottom, const rows::Spans& spans) {
+                      for (const auto& s : spans)
+                          copy(top, bottom, s.first, s.second);
+                  });
 }
 
 // Halftone stretch: each destination pixel is the average of the source pixels it covers when

@@ -588,6 +588,35 @@ TEST_F(LmxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
     }
 }
 
+// Fills whose regions run to millions of rectangles, under clips, on tall pages
+// (testsupport/stroke_clips.h): every page converts under a 1 GB limit, where the fill's region
+// and its intersection with the clip used to write through a null pointer.
+TEST_F(LmxAgent, FillsOfManyPiecesUnderClipsConvertEveryPageUnderAMemoryLimit)
+{
+    const fs::path out = dir / "fills";
+    for (const auto& c : testsupport::kFillClipFixtures) {
+        SCOPED_TRACE(std::string(c.file) + " under 1 GB");
+        fs::remove_all(out);
+        const run_result r = testsupport::run_program(
+            MW_AGENT_PATH, {"--single", "--src=" + fixture(c.file), "--dest=" + out.string()}, work,
+            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+            testsupport::address_space_limit(testsupport::kFillClipAddressLimit));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        if (r.status != 0)
+            continue;
+        EXPECT_EQ(r.out + r.err, "");
+        char last[32];
+        std::snprintf(last, sizeof last, "page_%03zu.jpg", c.pages);
+        EXPECT_TRUE(fs::exists(out / last));
+        const std::string index = read_file(out / "index.html");
+        EXPECT_EQ(count(index, "Page "), c.pages == 1 ? 0u : c.pages);
+        if (c.pages == 1) {
+            EXPECT_EQ(count(index, "Before"), 1u);
+            EXPECT_EQ(count(index, "After"), 1u);
+        }
+    }
+}
+
 // An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
 // library refuses them, as a limit on the process would): the run ends with the cannot-read
 // message and the status 255, not a signal. The same refusal leaves an ordinary run alone.

@@ -375,6 +375,37 @@ TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
     }
 }
 
+// Fills whose regions run to millions of rectangles, under clips, on tall pages
+// (testsupport/stroke_clips.h): every page converts under a 1 GB limit.
+TEST_F(KsxAgent, FillsOfManyPiecesUnderClipsConvertEveryPageUnderAMemoryLimit)
+{
+    auto count = [](const std::string& text, const char* word) {
+        std::size_t n = 0;
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            ++n;
+        return n;
+    };
+    const fs::path dest = dir / "fills.doc";
+    for (const auto& c : testsupport::kFillClipFixtures) {
+        SCOPED_TRACE(std::string(c.file) + " under 1 GB");
+        fs::remove(dest);
+        const run_result r = testsupport::run_program(
+            MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
+            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
+            testsupport::address_space_limit(testsupport::kFillClipAddressLimit));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        if (r.status != 0)
+            continue;
+        EXPECT_EQ(r.out + r.err, "");
+        const std::string doc = read_file(dest);
+        EXPECT_EQ(count(doc, "\\pgwsxn"), c.pages);
+        if (c.pages == 1) {
+            EXPECT_EQ(count(doc, "Before"), 1u);
+            EXPECT_EQ(count(doc, "After"), 1u);
+        }
+    }
+}
+
 // An operand whose reading asks for one block of 32 MB while no block over 16 MB can be had (a
 // library refuses them, as a limit on the process would): the page, and with it the run, ends
 // with the cannot-read message and the status 255, not a signal. The same refusal leaves an
