@@ -21,22 +21,6 @@ namespace {
 
 using namespace gdi_test;
 
-// A star polygon of `tips` points (odd) round the ellipse within the box, each tip joined to the
-// one (tips - 1) / 2 further on: the clip of the tall-page crash, whose region has a run of
-// rectangles on every row, changing from row to row.
-std::vector<gdi::Point> star(int left, int top, int right, int bottom, int tips)
-{
-    std::vector<gdi::Point> points;
-    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-    for (int i = 0; i < tips; ++i) {
-        const double a = 2 * M_PI * double(i) * ((tips - 1) / 2) / tips;
-        points.push_back(
-            {int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy + ry * std::sin(a)))});
-    }
-    return points;
-}
-
 struct ClipComparison
 {
     std::int64_t kept = 0;   // painted pixels inside the clip

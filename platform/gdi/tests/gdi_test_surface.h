@@ -1,7 +1,11 @@
-// What the drawing tests of the GDI stand-in share: their colours and a surface painted white.
+// What the drawing tests of the GDI stand-in share: their colours, a surface painted white and
+// a star polygon.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -19,6 +23,22 @@ inline gdi::Surface white_surface(int w, int h)
     EXPECT_TRUE(s.create(w, h));
     s.fill_rect({0, 0, w, h}, kWhite);
     return s;
+}
+
+// A star polygon of `tips` points (odd) round the ellipse within the box, each tip joined to the
+// one (tips - 1) / 2 further on: a row of it crosses many edges, and its region has a run of
+// rectangles on every row, changing from row to row.
+inline std::vector<gdi::Point> star(int left, int top, int right, int bottom, int tips)
+{
+    std::vector<gdi::Point> points;
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+    for (int i = 0; i < tips; ++i) {
+        const double a = 2 * M_PI * double(i) * ((tips - 1) / 2) / tips;
+        points.push_back(
+            {int(std::lround(cx + rx * std::cos(a))), int(std::lround(cy + ry * std::sin(a)))});
+    }
+    return points;
 }
 
 } // namespace gdi_test

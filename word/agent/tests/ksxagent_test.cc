@@ -44,6 +44,15 @@ using testsupport::fixture;
 using testsupport::read_file;
 using testsupport::run_result;
 
+// How often `word` stands in `text`.
+std::size_t count(const std::string& text, const char* word)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++n;
+    return n;
+}
+
 class KsxAgent : public testsupport::agent_test
 {
 protected:
@@ -317,12 +326,6 @@ TEST_F(KsxAgent, ColourSpacesThatExpandBeyondMeasureAreRefusedAndEveryPageConver
 // used to abort in the dependency's allocator).
 TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLimit)
 {
-    auto count = [](const std::string& text, const char* word) {
-        std::size_t n = 0;
-        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-            ++n;
-        return n;
-    };
     const fs::path dest = dir / "heavy.doc";
     for (const auto& c : testsupport::kHeavyColourFixtures) {
         for (const bool limited : {false, true}) {
@@ -347,12 +350,6 @@ TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
 // through a null pointer.
 TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 {
-    auto count = [](const std::string& text, const char* word) {
-        std::size_t n = 0;
-        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-            ++n;
-        return n;
-    };
     const fs::path dest = dir / "strokes.doc";
     for (const auto& c : testsupport::kStrokeClipFixtures) {
         SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
@@ -379,12 +376,6 @@ TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 // (testsupport/stroke_clips.h): every page converts under a 1 GB limit.
 TEST_F(KsxAgent, FillsOfManyPiecesUnderClipsConvertEveryPageUnderAMemoryLimit)
 {
-    auto count = [](const std::string& text, const char* word) {
-        std::size_t n = 0;
-        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
-            ++n;
-        return n;
-    };
     const fs::path dest = dir / "fills.doc";
     for (const auto& c : testsupport::kFillClipFixtures) {
         SCOPED_TRACE(std::string(c.file) + " under 1 GB");
