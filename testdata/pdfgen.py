@@ -10,6 +10,7 @@ Pages are collected under one /Pages node unless the caller builds its own tree 
 calls set_root().
 """
 
+import math
 import os
 import subprocess
 
@@ -305,6 +306,20 @@ def jpx_codestream(width, height, pixel, gray=False):
 
 
 # Colour-space pieces of the colour fixtures (DeviceN fan-outs, tints).
+
+
+def star_path(cx, cy, rx, ry, tips, digits=2):
+    """A closed star polygon of `tips` points (odd) round the ellipse, each tip joined to the one
+    (tips - 1) / 2 further on: a row of it crosses many edges. Coordinates with `digits` places."""
+    step = (tips - 1) // 2
+    f = "%%.%df %%.%df" % (digits, digits)
+    points = []
+    for i in range(tips):
+        a = 2 * math.pi * i * step / tips
+        points.append((cx + rx * math.cos(a), cy + ry * math.sin(a)))
+    first = (f + " m") % points[0]
+    return " ".join([first] + [(f + " l") % p for p in points[1:]]) + " h"
+
 
 def colorant_names(count):
     """The names /c1 ... /c<count>."""
