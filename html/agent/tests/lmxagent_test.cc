@@ -559,48 +559,19 @@ TEST_F(LmxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
     }
 }
 
-// Strokes under clips that the raster engine cannot set up in one piece
-// (testsupport/stroke_clips.h): every page converts, where the painter's fill used to write
-// through a null pointer.
-TEST_F(LmxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
+// Strokes and fills under clips that the raster engine cannot set up in one piece
+// (testsupport/stroke_clips.h): every page converts under its limit, where the painter's fill,
+// and a fill's region and its intersection with the clip, used to write through a null pointer.
+TEST_F(LmxAgent, StrokesAndFillsUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 {
-    const fs::path out = dir / "strokes";
+    const fs::path out = dir / "clips";
     for (const auto& c : testsupport::kStrokeClipFixtures) {
-        SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
+        SCOPED_TRACE(std::string(c.file) + c.shown);
         fs::remove_all(out);
         const run_result r = testsupport::run_program(
             MW_AGENT_PATH, {"--single", "--src=" + fixture(c.file), "--dest=" + out.string()}, work,
             {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            c.limited ? testsupport::address_space_limit(testsupport::kStrokeClipAddressLimit)
-                      : nullptr);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        if (r.status != 0)
-            continue;
-        EXPECT_EQ(r.out + r.err, "");
-        char last[32];
-        std::snprintf(last, sizeof last, "page_%03zu.jpg", c.pages);
-        EXPECT_TRUE(fs::exists(out / last));
-        const std::string index = read_file(out / "index.html");
-        if (c.pages == 1) {
-            EXPECT_EQ(count(index, "Before"), 1u);
-            EXPECT_EQ(count(index, "After"), 1u);
-        }
-    }
-}
-
-// Fills whose regions run to millions of rectangles, under clips, on tall pages
-// (testsupport/stroke_clips.h): every page converts under a 1 GB limit, where the fill's region
-// and its intersection with the clip used to write through a null pointer.
-TEST_F(LmxAgent, FillsOfManyPiecesUnderClipsConvertEveryPageUnderAMemoryLimit)
-{
-    const fs::path out = dir / "fills";
-    for (const auto& c : testsupport::kFillClipFixtures) {
-        SCOPED_TRACE(std::string(c.file) + " under 1 GB");
-        fs::remove_all(out);
-        const run_result r = testsupport::run_program(
-            MW_AGENT_PATH, {"--single", "--src=" + fixture(c.file), "--dest=" + out.string()}, work,
-            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            testsupport::address_space_limit(testsupport::kFillClipAddressLimit));
+            c.limit ? testsupport::address_space_limit(c.limit) : nullptr);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         if (r.status != 0)
             continue;

@@ -345,45 +345,19 @@ TEST_F(KsxAgent, HeavyColourSpacesAreRefusedAndEveryPageConvertedUnderAMemoryLim
     }
 }
 
-// Strokes under clips that the raster engine cannot set up in one piece
-// (testsupport/stroke_clips.h): every page converts, where the painter's fill used to write
-// through a null pointer.
-TEST_F(KsxAgent, StrokesUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
+// Strokes and fills under clips that the raster engine cannot set up in one piece
+// (testsupport/stroke_clips.h): every page converts under its limit, where the painter's fill,
+// and a fill's region and its intersection with the clip, used to write through a null pointer.
+TEST_F(KsxAgent, StrokesAndFillsUnderLargeClipsConvertEveryPageUnderAMemoryLimit)
 {
-    const fs::path dest = dir / "strokes.doc";
+    const fs::path dest = dir / "clips.doc";
     for (const auto& c : testsupport::kStrokeClipFixtures) {
-        SCOPED_TRACE(std::string(c.file) + (c.limited ? " under 2 GB" : ""));
+        SCOPED_TRACE(std::string(c.file) + c.shown);
         fs::remove(dest);
         const run_result r = testsupport::run_program(
             MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
             {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            c.limited ? testsupport::address_space_limit(testsupport::kStrokeClipAddressLimit)
-                      : nullptr);
-        EXPECT_EQ(r.status, 0) << r.out << r.err;
-        if (r.status != 0)
-            continue;
-        EXPECT_EQ(r.out + r.err, "");
-        const std::string doc = read_file(dest);
-        EXPECT_EQ(count(doc, "\\pgwsxn"), c.pages);
-        if (c.pages == 1) {
-            EXPECT_EQ(count(doc, "Before"), 1u);
-            EXPECT_EQ(count(doc, "After"), 1u);
-        }
-    }
-}
-
-// Fills whose regions run to millions of rectangles, under clips, on tall pages
-// (testsupport/stroke_clips.h): every page converts under a 1 GB limit.
-TEST_F(KsxAgent, FillsOfManyPiecesUnderClipsConvertEveryPageUnderAMemoryLimit)
-{
-    const fs::path dest = dir / "fills.doc";
-    for (const auto& c : testsupport::kFillClipFixtures) {
-        SCOPED_TRACE(std::string(c.file) + " under 1 GB");
-        fs::remove(dest);
-        const run_result r = testsupport::run_program(
-            MW_AGENT_PATH, {"--src=" + fixture(c.file), "--dest=" + dest.string()}, work,
-            {{"XDG_CONFIG_HOME", config.string()}, {"LSAN_OPTIONS", "print_suppressions=0"}},
-            testsupport::address_space_limit(testsupport::kFillClipAddressLimit));
+            c.limit ? testsupport::address_space_limit(c.limit) : nullptr);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         if (r.status != 0)
             continue;
