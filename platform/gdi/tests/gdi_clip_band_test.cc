@@ -36,11 +36,6 @@ gdi::Surface mask_of(const gdi::Region& clip, int w, int h)
     return mask;
 }
 
-const QRgb* row_of(const gdi::Surface& s, int y)
-{
-    return reinterpret_cast<const QRgb*>(s.qt().constScanLine(y));
-}
-
 // The clipped drawing against the unclipped one: inside the clip (black in the mask) the same
 // pixels, outside it white.
 ClipComparison compare_with_clip(const gdi::Surface& clipped,
@@ -50,7 +45,8 @@ ClipComparison compare_with_clip(const gdi::Surface& clipped,
     const QRgb white = qRgb(255, 255, 255);
     ClipComparison c;
     for (int y = 0; y < clipped.height(); ++y) {
-        const QRgb *in = row_of(mask, y), *got = row_of(clipped, y), *all = row_of(unclipped, y);
+        const QRgb *in = scan_row(mask, y), *got = scan_row(clipped, y),
+                   *all = scan_row(unclipped, y);
         for (int x = 0; x < clipped.width(); ++x) {
             const bool inside = in[x] != white;
             const bool painted = all[x] != white;
@@ -60,17 +56,6 @@ ClipComparison compare_with_clip(const gdi::Surface& clipped,
         }
     }
     return c;
-}
-
-std::int64_t differing_pixels(const gdi::Surface& a, const gdi::Surface& b)
-{
-    std::int64_t differ = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *p = row_of(a, y), *q = row_of(b, y);
-        for (int x = 0; x < a.width(); ++x)
-            differ += p[x] != q[x];
-    }
-    return differ;
 }
 
 std::unique_ptr<gdi::Font> font_of(int em)

@@ -45,28 +45,12 @@ void paint(gdi::Surface& s, const QRegion& area, COLORREF color)
         s.fill_rect({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, color);
 }
 
-const QRgb* row_of(const gdi::Surface& s, int y)
-{
-    return reinterpret_cast<const QRgb*>(s.qt().constScanLine(y));
-}
-
-std::int64_t differing_pixels(const gdi::Surface& a, const gdi::Surface& b)
-{
-    std::int64_t differ = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const QRgb *p = row_of(a, y), *q = row_of(b, y);
-        for (int x = 0; x < a.width(); ++x)
-            differ += p[x] != q[x];
-    }
-    return differ;
-}
-
 std::int64_t painted_pixels(const gdi::Surface& s)
 {
     const QRgb white = qRgb(255, 255, 255);
     std::int64_t n = 0;
     for (int y = 0; y < s.height(); ++y) {
-        const QRgb* p = row_of(s, y);
+        const QRgb* p = scan_row(s, y);
         for (int x = 0; x < s.width(); ++x)
             n += p[x] != white;
     }

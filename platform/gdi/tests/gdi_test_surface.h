@@ -1,10 +1,12 @@
-// What the drawing tests of the GDI stand-in share: their colours, a surface painted white and
-// a star polygon.
+// What the drawing tests of the GDI stand-in share: their colours, a surface painted white, its
+// rows compared pixel by pixel, and a star polygon.
 #pragma once
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -23,6 +25,24 @@ inline gdi::Surface white_surface(int w, int h)
     EXPECT_TRUE(s.create(w, h));
     s.fill_rect({0, 0, w, h}, kWhite);
     return s;
+}
+
+// Row y of a surface's pixels.
+inline const QRgb* scan_row(const gdi::Surface& s, int y)
+{
+    return reinterpret_cast<const QRgb*>(s.qt().constScanLine(y));
+}
+
+// How many pixels two surfaces of one size differ in.
+inline std::int64_t differing_pixels(const gdi::Surface& a, const gdi::Surface& b)
+{
+    std::int64_t differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb *p = scan_row(a, y), *q = scan_row(b, y);
+        for (int x = 0; x < a.width(); ++x)
+            differ += p[x] != q[x];
+    }
+    return differ;
 }
 
 // A star polygon of `tips` points (odd) round the ellipse within the box, each tip joined to the
